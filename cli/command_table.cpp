@@ -1,0 +1,54 @@
+#include "cli/command_table.h"
+
+#include "commands/handlers.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr command_entry command_table[] = {
+    {0, "media-type", handle_media_type,
+     "[option] [port 0-3]\tget/set media type\n"
+     "  [option]: auto - auto select\n"
+     "            100FD - 100Mb, Full Duplex\n"
+     "            100HD - 100Mb, Half Duplex\n"
+     "            10FD  - 10Mb,  Full Duplex\n"
+     "            10HD  - 10Mb,  Half Duplex\n"
+     "  [port 0-3]: required if <interface> is Ethernet Switch"},
+    {0, "phy-reset", handle_phy_reset,
+     "[port 0-3]\t\t\tsoft reset transceiver\n"
+     "  [port 0-3]: required if <interface> is Ethernet Switch"},
+    {1, "reg", handle_reg,
+     "<[0-31]> [0xhhhh] [port 0-3]\tget/set port mii register\n"
+     "  [port 0-3]: required if <interface> is Ethernet Switch"},
+    {1, "vport", handle_vport, "<enable|disable|query>\t\tenable/disable/port query Switch for VLAN port mapping"},
+};
+
+} // namespace
+
+const command_entry* command_lookup(const char* word)
+{
+    for (const command_entry& entry : command_table) {
+        if (std::strcmp(entry.name, word) == 0)
+            return &entry;
+    }
+    return nullptr;
+}
+
+void command_help(const command_entry* entry)
+{
+    std::fprintf(stderr, "  %s %s\n\n", entry->name, entry->help_text);
+}
+
+void command_helpall()
+{
+    for (const command_entry& entry : command_table)
+        command_help(&entry);
+}
+
+void print_usage()
+{
+    std::fputs("Usage: zorvex <interface> <command> [arguments...]\n\ncommands:\n", stderr);
+    command_helpall();
+}

@@ -1,0 +1,24 @@
+// The command rows and every piece of help output. This is the only place
+// that knows the command words and their help texts.
+#pragma once
+
+#include <net/if.h>
+
+struct command_entry;
+
+// Receives the control socket, the request block holding the interface name,
+// the row that selected it and the whole argument vector (null-terminated).
+// Its result becomes the exit status.
+using command_handler = int (*)(int sock, ifreq* block, const command_entry* entry, char** argv);
+
+struct command_entry {
+    int min_args; // arguments that must follow the command word
+    const char* name;
+    command_handler handler;
+    const char* help_text;
+};
+
+const command_entry* command_lookup(const char* word);
+void command_help(const command_entry* entry);
+void command_helpall();
+void print_usage();

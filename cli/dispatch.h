@@ -1,0 +1,10 @@
+// One run of zorvex over its command line, shared by main and the fuzzer.
+#pragma once
+
+// Checks the command line, opens the control socket, confirms the interface
+// and hands over to the command. Returns the command's result unchanged.
+int zorvex_run(int argc, char** argv);
+
+// The exit status for a run's result: the result itself, except that a
+// failure never reaches the shell as 0.
+int exit_status(int result);

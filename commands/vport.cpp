@@ -1,0 +1,55 @@
+#include "cli/command_table.h"
+#include "commands/handlers.h"
+#include "phy/driver_requests.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+struct vport_action {
+    const char* word;
+    unsigned long request;
+    bool answers; // the driver leaves an answer to print
+};
+
+constexpr vport_action vport_actions[] = {
+    {"enable", SIOCSVPORTENABLE, false},
+    {"disable", SIOCSVPORTDISABLE, false},
+    {"query", SIOCGVPORTQUERY, true},
+};
+
+const vport_action* find_vport_action(const char* word)
+{
+    for (const vport_action& action : vport_actions) {
+        if (std::strcmp(action.word, word) == 0)
+            return &action;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// vport enable|disable|query: the switch's VLAN port mapping. Any result but 0
+// from the driver is a failure and becomes the exit status.
+int handle_vport(int sock, ifreq* block, const command_entry* entry, char** argv)
+{
+    const vport_action* action = find_vport_action(argv[3]);
+    if (action == nullptr) {
+        command_help(entry);
+        return 1;
+    }
+    int result = 0;
+    if (action->answers) {
+        uint32_t answer = 0;
+        result = driver_data_request(sock, action->request, block, &answer);
+        if (result == 0)
+            std::fprintf(stderr, "%u\n", static_cast<unsigned int>(answer));
+    } else {
+        result = driver_name_request(sock, action->request, block);
+    }
+    if (result != 0)
+        std::fputs("command return error!\n", stderr);
+    return result;
+}

@@ -1,0 +1,68 @@
+#include "phy/numbers.h"
+
+#include <climits>
+
+namespace {
+
+const char* skip_space(const char* text)
+{
+    while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
+        ++text;
+    return text;
+}
+
+int hex_digit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+bool read_whole_decimal(const char* text, int* value)
+{
+    text = skip_space(text);
+    bool negative = *text == '-';
+    if (*text == '-' || *text == '+')
+        ++text;
+    if (*text < '0' || *text > '9')
+        return false;
+    // Accumulated as a magnitude capped just past the range, so that no
+    // length of digits can overflow.
+    long long magnitude = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        if (magnitude <= INT_MAX)
+            magnitude = magnitude * 10 + (*text - '0');
+    }
+    if (*text != '\0')
+        return false;
+    if (negative)
+        *value = magnitude > -static_cast<long long>(INT_MIN) ? INT_MIN : static_cast<int>(-magnitude);
+    else
+        *value = magnitude > INT_MAX ? INT_MAX : static_cast<int>(magnitude);
+    return true;
+}
+
+bool read_register_value(const char* text, int* value)
+{
+    text = skip_space(text);
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        text += 2;
+    if (hex_digit(*text) < 0)
+        return false;
+    int result = 0;
+    for (; hex_digit(*text) >= 0; ++text) {
+        result = result * 16 + hex_digit(*text);
+        if (result > 0xFFFF)
+            return false;
+    }
+    if (*text != '\0')
+        return false;
+    *value = result;
+    return true;
+}

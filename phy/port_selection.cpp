@@ -1,0 +1,66 @@
+#include "phy/port_selection.h"
+
+#include "phy/driver_requests.h"
+#include "phy/mii_access.h"
+#include "phy/numbers.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+int switch_port_count(int sock, ifreq* block)
+{
+    int32_t count = 0;
+    if (driver_data_request(sock, SIOCGQUERYNUMPORTS, block, &count) < 0) {
+        std::fprintf(stderr, "interface %s ioctl SIOCGQUERYNUMPORTS error!\n", block->ifr_name);
+        return -1;
+    }
+    return count;
+}
+
+int parse_port_number(int sock, ifreq* block, const char* text)
+{
+    int count = switch_port_count(sock, block);
+    if (count < 0)
+        return -1;
+    if (count == 1) {
+        std::fprintf(stderr, "interface %s is not Ethernet Switch, don't specify port number\n", block->ifr_name);
+        return -1;
+    }
+    // A missing or malformed number is out of range; a negative one fails
+    // without a message of its own, as the callers only test the sign.
+    int port = 0;
+    if (text == nullptr || !read_whole_decimal(text, &port))
+        port = INT_MAX;
+    if (port < count)
+        return port;
+    std::fprintf(stderr, "Invalid port, interface %s Ethernet Switch port range 0 to %d\n", block->ifr_name,
+                 count - 1);
+    return -1;
+}
+
+int implicit_port(int sock, ifreq* block)
+{
+    int count = switch_port_count(sock, block);
+    if (count < 0)
+        return -1;
+    if (count > 1) {
+        std::fprintf(stderr, "interface %s is Ethernet Switch, please use port [0-%d] argument\n",
+                     block->ifr_name, count - 1);
+        return -1;
+    }
+    return 0;
+}
+
+int phy_address_for_port(int sock, ifreq* block, int port)
+{
+    int address = mii_get_phy_address(sock, block);
+    if (address < 0) {
+        // Going on would address PHY 0xFFFF, which may be another device.
+        std::fprintf(stderr, "SIOCGMIIPHY on %s failed: %s\n", block->ifr_name, std::strerror(errno));
+        return -1;
+    }
+    return port | address;
+}
