@@ -1,0 +1,166 @@
+"""Runs the real zorvex on the simulated driver, one case a command line.
+
+Each case gives a command line and a scenario for the simulated driver, and
+the exact standard error, exit status and request sequence it expects.
+Standard output must stay empty in every case.
+"""
+
+import argparse
+import os
+import shlex
+import subprocess
+import sys
+import tempfile
+from dataclasses import dataclass, field
+
+COMMANDS = ["media-type", "phy-reset", "reg", "vport"]
+
+HELP = {
+    "media-type": "  media-type [option] [port 0-3]\tget/set media type\n"
+    "  [option]: auto - auto select\n"
+    "            100FD - 100Mb, Full Duplex\n"
+    "            100HD - 100Mb, Half Duplex\n"
+    "            10FD  - 10Mb,  Full Duplex\n"
+    "            10HD  - 10Mb,  Half Duplex\n"
+    "  [port 0-3]: required if <interface> is Ethernet Switch\n\n",
+    "phy-reset": "  phy-reset [port 0-3]\t\t\tsoft reset transceiver\n"
+    "  [port 0-3]: required if <interface> is Ethernet Switch\n\n",
+    "reg": "  reg <[0-31]> [0xhhhh] [port 0-3]\tget/set port mii register\n"
+    "  [port 0-3]: required if <interface> is Ethernet Switch\n\n",
+    "vport": "  vport <enable|disable|query>\t\tenable/disable/port query Switch for VLAN port mapping\n\n",
+}
+
+USAGE = "Usage: zorvex <interface> <command> [arguments...]\n\ncommands:\n" + "".join(HELP[c] for c in COMMANDS)
+
+# A plain interface whose PHY is at address 1, and a four-port switch whose
+# ports are OR-ed into address 1.
+PLAIN = "interface eth0\nports 1\nphy 1\n"
+SWITCH = "interface eth0\nports 4\nphy 1\n"
+
+# The diagnostics of the port rules.
+ON_SWITCH = "interface eth0 is Ethernet Switch, please use port [0-3] argument\n"
+NOT_SWITCH = "interface eth0 is not Ethernet Switch, don't specify port number\n"
+BAD_PORT = "Invalid port, interface eth0 Ethernet Switch port range 0 to 3\n"
+COUNT_REFUSED = "interface eth0 ioctl SIOCGQUERYNUMPORTS error!\n"
+
+SOCKET = "socket AF_INET SOCK_DGRAM 0"
+COUNT = "SIOCGQUERYNUMPORTS eth0 data=0"
+PHY = "SIOCGMIIPHY eth0 phy=0x0000"
+
+
+def read(phy, reg):
+    return f"SIOCGMIIREG eth0 phy=0x{phy:04x} reg={reg}"
+
+
+def write(phy, reg, value):
+    return f"SIOCSMIIREG eth0 phy=0x{phy:04x} reg={reg} val=0x{value:04x}"
+
+
+def opened(*requests, name="eth0"):
+    """The requests of a run that got past the interface check, around the
+    handler's own."""
+    return [SOCKET, f"SIOCGIFINDEX {name}", *requests, "close"]
+
+
+def refused_interface():
+    """A name refused before it reaches the kernel: the socket is opened and
+    closed, and nothing else is asked."""
+    return [SOCKET, "close"]
+
+
+@dataclass
+class Case:
+    line: object  # a command line split like a shell does, or a list of str/bytes
+    scenario: str = PLAIN
+    stderr: str = ""
+    status: int = 0
+    requests: list = field(default=None)  # None: not checked
+    argv0: str = "zorvex"
+    name: str = ""
+
+    def args(self):
+        return shlex.split(self.line) if isinstance(self.line, str) else list(self.line)
+
+    def title(self):
+        if self.name:
+            return self.name
+        return self.line if isinstance(self.line, str) else repr(self.line)
+
+
+def options():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--zorvex", required=True)
+    parser.add_argument("--sim", required=True)
+    parser.add_argument("--emulator", default="", help="runs foreign binaries, e.g. qemu-arm -L ...")
+    parser.add_argument("--wrapper", default="", help="a command to run zorvex under, e.g. valgrind; "
+                        "it must keep its own output off standard error")
+    parser.add_argument("-k", dest="only", default="", help="run only cases whose title has this text")
+    return parser.parse_args()
+
+
+def run_case(opts, case, workdir):
+    scenario_path = os.path.join(workdir, "scenario")
+    log_path = os.path.join(workdir, "requests")
+    with open(scenario_path, "w") as f:
+        f.write(case.scenario)
+    if os.path.exists(log_path):
+        os.unlink(log_path)
+    env = dict(os.environ, ZSIM_SCENARIO=scenario_path, ZSIM_LOG=log_path, LC_ALL="C")
+    env.pop("LD_PRELOAD", None)
+    args = [a if isinstance(a, bytes) else a.encode() for a in case.args()]
+    wrapper = shlex.split(opts.wrapper)
+    if opts.emulator:
+        command = shlex.split(opts.emulator) + ["-E", f"LD_PRELOAD={opts.sim}", "-0", case.argv0, opts.zorvex]
+        executable = None
+    else:
+        env["LD_PRELOAD"] = opts.sim
+        command = [case.argv0]
+        executable = opts.zorvex
+    if wrapper:
+        # The wrapper runs the binary itself; argv[0] is then its path.
+        command = wrapper + ([opts.zorvex] if not opts.emulator else command)
+        executable = None
+    done = subprocess.run(command + args, executable=executable, env=env, capture_output=True, timeout=60)
+    requests = []
+    if os.path.exists(log_path):
+        with open(log_path, encoding="utf-8", errors="backslashreplace") as f:
+            requests = f.read().splitlines()
+    return done, requests
+
+
+def check(case, done, requests):
+    problems = []
+    stderr = done.stderr.decode("utf-8", errors="backslashreplace")
+    if done.returncode < 0:
+        problems.append(f"ended by signal {-done.returncode}")
+    if stderr != case.stderr:
+        problems.append(f"stderr:\n  expected {case.stderr!r}\n  got      {stderr!r}")
+    if done.stdout:
+        problems.append(f"stdout not empty: {done.stdout!r}")
+    if done.returncode != case.status:
+        problems.append(f"status: expected {case.status}, got {done.returncode}")
+    if case.requests is not None and requests != case.requests:
+        problems.append("requests:\n  expected " + "\n           ".join(case.requests or ["(none)"])
+                        + "\n  got      " + "\n           ".join(requests or ["(none)"]))
+    return problems
+
+
+def run(cases):
+    """Runs the cases and ends the process with the summary's status."""
+    opts = options()
+    passed = failed = 0
+    with tempfile.TemporaryDirectory(prefix="zorvex-test-") as workdir:
+        for case in cases:
+            if opts.only and opts.only not in case.title():
+                continue
+            done, requests = run_case(opts, case, workdir)
+            problems = check(case, done, requests)
+            if problems:
+                failed += 1
+                print(f"FAIL {case.title()}")
+                for p in problems:
+                    print("  " + p.replace("\n", "\n  "))
+            else:
+                passed += 1
+    print(f"{passed} passed, {failed} failed")
+    sys.exit(1 if failed or not passed else 0)

@@ -1,0 +1,39 @@
+/* Preloaded into zorvex, this puts the simulated driver where the kernel
+ * would be: the control socket, its requests, and the pauses, which are
+ * recorded instead of slept. Descriptors that are not the control socket go
+ * to the kernel as usual. */
+#include "sim_driver.h"
+
+#include <stdarg.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+int socket(int domain, int type, int protocol)
+{
+    sim_configure_from_environment();
+    return sim_socket(domain, type, protocol);
+}
+
+int ioctl(int fd, unsigned long request, ...)
+{
+    va_list args;
+    va_start(args, request);
+    void *arg = va_arg(args, void *);
+    va_end(args);
+    if (sim_owns(fd))
+        return sim_ioctl(fd, request, arg);
+    return (int)syscall(SYS_ioctl, fd, request, arg);
+}
+
+int close(int fd)
+{
+    if (sim_owns(fd))
+        return sim_close(fd);
+    return (int)syscall(SYS_close, fd);
+}
+
+unsigned int sleep(unsigned int seconds)
+{
+    sim_configure_from_environment();
+    return sim_sleep(seconds);
+}
