@@ -95,7 +95,10 @@ def options():
     parser.add_argument("--wrapper", default="", help="a command to run zorvex under, e.g. valgrind; "
                         "it must keep its own output off standard error")
     parser.add_argument("-k", dest="only", default="", help="run only cases whose title has this text")
-    return parser.parse_args()
+    opts = parser.parse_args()
+    opts.zorvex = os.path.abspath(opts.zorvex)
+    opts.sim = os.path.abspath(opts.sim)
+    return opts
 
 
 def run_case(opts, case, workdir):
@@ -164,3 +167,17 @@ def run(cases):
                 passed += 1
     print(f"{passed} passed, {failed} failed")
     sys.exit(1 if failed or not passed else 0)
+
+
+def report_reads(phy=1):
+    """The reads of the link status report, in the order it makes them."""
+    return [read(phy, reg) for reg in (0, 1, 4, 5, 1, 1)]
+
+
+SLEEP = "sleep 2"
+CLAUSE22 = "model clause22\n"
+NEGOTIATED_UP = "Auto-negotiation enabled.\nThe autonegotiated media type is 100baseTx-FD.\nLink is up\n"
+
+
+def forced(speed, duplex):
+    return f"Auto-negotiation disabled, with\n Speed fixed at {speed} mbps, {duplex}-duplex.\nLink is up\n"

@@ -1,0 +1,71 @@
+"""The link status report, shown by media-type alone on a plain interface."""
+
+from harness import COUNT, PHY, PLAIN, Case, opened, read, report_reads, run
+
+READ_FAILED = "SIOCGMIIREG on eth0 failed: Input/output error\n"
+
+
+def report(registers, stderr, status=0, reads=None):
+    """The report for registers 0, 1, 4 and 5 given as a dict."""
+    scenario = PLAIN + "".join(
+        f"reg 1 {reg} {' '.join(hex(v) for v in (value if isinstance(value, tuple) else (value,)))}\n"
+        for reg, value in registers.items())
+    return Case("eth0 media-type", scenario=scenario, stderr=stderr, status=status,
+                requests=opened(COUNT, PHY, *(reads if reads is not None else report_reads())),
+                name=f"report {registers} {stderr[:40]!r}")
+
+
+def negotiated(advertised, partner, stderr_media):
+    return report({0: 0x1000, 1: 0x796D, 4: advertised, 5: partner},
+                  "Auto-negotiation enabled.\n" + stderr_media + "Link is up\n")
+
+
+def media(name):
+    return f"The autonegotiated media type is {name}.\n"
+
+
+NO_COMMON = ("No common media type was autonegotiated!\n"
+             "This is extremely unusual and typically indicates a configuration error.\n"
+             "Perhaps the advertised capability set was intentionally limited.\n")
+
+cases = [
+    # The media, in order of preference, among what both sides can do.
+    negotiated(0x01E1, 0x45E1, media("100baseTx-FD")),
+    negotiated(0x03E1, 0x43E1, media("100baseTx-FD")),
+    negotiated(0x0241, 0x4241, media("100baseT4")),
+    negotiated(0x00A1, 0x40E1, media("100baseTx")),
+    negotiated(0x0061, 0x4041, media("10baseT-FD")),
+    negotiated(0x0021, 0x41E1, media("10baseT")),
+    negotiated(0x0101, 0x40E1, NO_COMMON),
+    # No acknowledge from the partner: nothing about the media.
+    negotiated(0x01E1, 0x01E1, ""),
+    # Forced modes.
+    *[report({0: control, 1: 0x786D}, f"Auto-negotiation disabled, with\n Speed fixed at {speed} mbps, "
+             f"{duplex}-duplex.\nLink is up\n")
+      for control, speed, duplex in [(0x2000, 100, "half"), (0x0100, 10, "full"), (0x2100, 100, "full"),
+                                     (0x0000, 10, "half")]],
+    # No transceiver: only registers 0 and 1 are read, and it is no failure.
+    report({0: 0xFFFF, 1: 0x796D}, "  No MII transceiver present!.\n", reads=[read(1, 0), read(1, 1)]),
+    report({0: 0x1000, 1: 0}, "  No MII transceiver present!.\n", reads=[read(1, 0), read(1, 1)]),
+    # The link bit latches low: only the last of the two final reads counts.
+    report({0: 0x1000, 1: (0x796D, 0x7969, 0x796D), 5: 0x01E1}, "Auto-negotiation enabled.\nLink is up\n"),
+    report({0: 0x1000, 1: (0x796D, 0x796D, 0x7969), 5: 0x01E1}, "Auto-negotiation enabled.\nLink is down\n"),
+]
+
+# A failed read ends the report at once: nothing is built from a value that
+# was never read.
+for reg, nth, done_before, reads in [
+    (0, 1, "", 1),
+    (1, 1, "", 2),
+    (4, 1, "", 3),
+    (5, 1, "", 4),
+    (1, 2, "Auto-negotiation enabled.\n", 5),
+    (1, 3, "Auto-negotiation enabled.\n", 6),
+]:
+    case = report({0: 0x1000, 1: 0x796D, 5: 0x01E1}, done_before + READ_FAILED, status=255,
+                  reads=report_reads()[:reads])
+    case.scenario += f"fail SIOCGMIIREG EIO reg {reg} nth {nth}\n"
+    case.name = f"read {nth} of register {reg} fails"
+    cases.append(case)
+
+run(cases)

@@ -1,0 +1,61 @@
+"""zorvex against the real kernel: a veth pair named eth0/eth1 in a network
+namespace of its own. veth has no MII and no switch support, so it shows the
+refusals of a real driver; a missing interface shows the kernel's own check.
+
+Needs root and iproute2; elsewhere it skips, visibly. Under CI it must run.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "cli"))
+from harness import COUNT_REFUSED, HELP  # noqa: E402
+
+SKIP = 77
+
+
+def skip(reason):
+    if os.environ.get("CI"):
+        print(f"cannot run under CI: {reason}")
+        sys.exit(1)
+    print(f"SKIPPED: {reason}")
+    sys.exit(SKIP)
+
+
+def main():
+    zorvex = sys.argv[sys.argv.index("--zorvex") + 1]
+    if os.geteuid() != 0:
+        skip("needs root for a network namespace")
+    if shutil.which("ip") is None:
+        skip("needs iproute2 (ip)")
+    namespace = f"zorvex-veth-{os.getpid()}"
+    if subprocess.run(["ip", "netns", "add", namespace]).returncode != 0:
+        skip("cannot create a network namespace here")
+    cases = [
+        (["eth0", "reg", "1"], COUNT_REFUSED + HELP["reg"], 255),
+        (["eth1", "media-type"], COUNT_REFUSED.replace("eth0", "eth1") + HELP["media-type"], 255),
+        (["eth0", "vport", "query"], "command return error!\n", 255),
+        (["eth0", "reg", "4", "0x1e1"], "SIOCGMIIPHY on eth0 failed: Operation not supported\n", 255),
+        (["eth7", "reg", "1"], "invalid interface name eth7\n" + HELP["reg"], 255),
+    ]
+    passed = failed = 0
+    try:
+        subprocess.run(["ip", "-n", namespace, "link", "add", "eth0", "type", "veth", "peer", "name", "eth1"],
+                       check=True)
+        for args, stderr, status in cases:
+            done = subprocess.run(["ip", "netns", "exec", namespace, zorvex, *args], capture_output=True)
+            got = (done.stderr.decode(errors="backslashreplace"), done.returncode, done.stdout)
+            if got == (stderr, status, b""):
+                passed += 1
+            else:
+                failed += 1
+                print(f"FAIL {' '.join(args)}\n  expected {(stderr, status, b'')!r}\n  got      {got!r}")
+    finally:
+        subprocess.run(["ip", "netns", "del", namespace])
+    print(f"{passed} passed, {failed} failed")
+    sys.exit(1 if failed else 0)
+
+
+main()
