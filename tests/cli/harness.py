@@ -6,8 +6,10 @@ Standard output must stay empty in every case.
 """
 
 import argparse
+import concurrent.futures
 import os
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -77,6 +79,9 @@ class Case:
     requests: list = field(default=None)  # None: not checked
     argv0: str = "zorvex"
     name: str = ""
+    # Checks a property instead of the exact stderr, status and requests:
+    # verify(stderr text, status, requests) returns a list of problems.
+    verify: object = None
 
     def args(self):
         return shlex.split(self.line) if isinstance(self.line, str) else list(self.line)
@@ -92,9 +97,10 @@ def options():
     parser.add_argument("--zorvex", required=True)
     parser.add_argument("--sim", required=True)
     parser.add_argument("--emulator", default="", help="runs foreign binaries, e.g. qemu-arm -L ...")
-    parser.add_argument("--wrapper", default="", help="a command to run zorvex under, e.g. valgrind; "
-                        "it must keep its own output off standard error")
+    parser.add_argument("--valgrind", action="store_true", help="run zorvex under valgrind's memcheck")
     parser.add_argument("-k", dest="only", default="", help="run only cases whose title has this text")
+    parser.add_argument("-j", dest="jobs", type=int, default=min(8, os.cpu_count() or 1),
+                        help="cases run at once")
     opts = parser.parse_args()
     opts.zorvex = os.path.abspath(opts.zorvex)
     opts.sim = os.path.abspath(opts.sim)
@@ -106,12 +112,17 @@ def run_case(opts, case, workdir):
     log_path = os.path.join(workdir, "requests")
     with open(scenario_path, "w") as f:
         f.write(case.scenario)
-    if os.path.exists(log_path):
-        os.unlink(log_path)
+    for stale in (log_path, os.path.join(workdir, "valgrind")):
+        if os.path.exists(stale):
+            os.unlink(stale)
     env = dict(os.environ, ZSIM_SCENARIO=scenario_path, ZSIM_LOG=log_path, LC_ALL="C")
     env.pop("LD_PRELOAD", None)
     args = [a if isinstance(a, bytes) else a.encode() for a in case.args()]
-    wrapper = shlex.split(opts.wrapper)
+    wrapper = []
+    if opts.valgrind:
+        # Its report goes to a file, so that standard error stays zorvex's.
+        wrapper = ["valgrind", "-q", f"--error-exitcode={VALGRIND_ERROR}", "--leak-check=full",
+                   "--errors-for-leak-kinds=definite", f"--log-file={os.path.join(workdir, 'valgrind')}"]
     if opts.emulator:
         command = shlex.split(opts.emulator) + ["-E", f"LD_PRELOAD={opts.sim}", "-0", case.argv0, opts.zorvex]
         executable = None
@@ -131,15 +142,20 @@ def run_case(opts, case, workdir):
     return done, requests
 
 
+VALGRIND_ERROR = 98
+
+
 def check(case, done, requests):
     problems = []
     stderr = done.stderr.decode("utf-8", errors="backslashreplace")
     if done.returncode < 0:
         problems.append(f"ended by signal {-done.returncode}")
-    if stderr != case.stderr:
-        problems.append(f"stderr:\n  expected {case.stderr!r}\n  got      {stderr!r}")
     if done.stdout:
         problems.append(f"stdout not empty: {done.stdout!r}")
+    if case.verify is not None:
+        return problems + case.verify(stderr, done.returncode, requests)
+    if stderr != case.stderr:
+        problems.append(f"stderr:\n  expected {case.stderr!r}\n  got      {stderr!r}")
     if done.returncode != case.status:
         problems.append(f"status: expected {case.status}, got {done.returncode}")
     if case.requests is not None and requests != case.requests:
@@ -149,22 +165,41 @@ def check(case, done, requests):
 
 
 def run(cases):
-    """Runs the cases and ends the process with the summary's status."""
+    """Runs the cases, several at a time, and ends the process with the
+    summary's status. `cases` is a list, or a function that makes the list
+    from probe(case), which runs a case and returns its (status, requests)."""
     opts = options()
-    passed = failed = 0
-    with tempfile.TemporaryDirectory(prefix="zorvex-test-") as workdir:
-        for case in cases:
-            if opts.only and opts.only not in case.title():
-                continue
+    with tempfile.TemporaryDirectory(prefix="zorvex-test-") as top:
+        if callable(cases):
+            def probe(case):
+                done, requests = run_case(opts, case, top)
+                return done.returncode, requests
+            cases = cases(probe)
+        cases = [c for c in cases if opts.only in c.title()]
+
+        def one(numbered):
+            number, case = numbered
+            workdir = os.path.join(top, str(number))
+            os.mkdir(workdir)
             done, requests = run_case(opts, case, workdir)
             problems = check(case, done, requests)
-            if problems:
-                failed += 1
-                print(f"FAIL {case.title()}")
-                for p in problems:
-                    print("  " + p.replace("\n", "\n  "))
-            else:
-                passed += 1
+            report = os.path.join(workdir, "valgrind")
+            if problems and os.path.exists(report):
+                with open(report) as f:
+                    problems.append("valgrind:\n  " + f.read().replace("\n", "\n  "))
+            shutil.rmtree(workdir)
+            return problems
+
+        with concurrent.futures.ThreadPoolExecutor(max_workers=opts.jobs) as pool:
+            outcomes = list(pool.map(one, enumerate(cases)))
+    failed = 0
+    for case, problems in zip(cases, outcomes):
+        if problems:
+            failed += 1
+            print(f"FAIL {case.title()}")
+            for p in problems:
+                print("  " + p.replace("\n", "\n  "))
+    passed = len(cases) - failed
     print(f"{passed} passed, {failed} failed")
     sys.exit(1 if failed or not passed else 0)
 

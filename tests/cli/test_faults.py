@@ -1,0 +1,77 @@
+"""Fault injection: for representative lines of every command, on a plain
+interface and on a four-port switch, the k-th request of the run fails, for
+every k, with EIO, EOPNOTSUPP and EPERM. Whatever fails, zorvex must not be
+ended by a signal, must not exit 0, must say what failed, and must send no
+register write once the PHY address or the port count was refused."""
+
+from harness import CLAUSE22, PLAIN, SOCKET, SWITCH, Case, run
+
+LINES = {
+    "plain": (PLAIN + CLAUSE22, ["eth0 reg 1", "eth0 reg 4 0x1e1", "eth0 media-type", "eth0 media-type auto",
+                                 "eth0 media-type 10HD", "eth0 phy-reset", "eth0 vport enable", "eth0 vport disable",
+                                 "eth0 vport query"]),
+    "switch": (SWITCH + CLAUSE22, ["eth0 reg 1 port 2", "eth0 reg 4 0x1e1 port 2", "eth0 reg 4 0x1e1",
+                                   "eth0 media-type port 1", "eth0 media-type 100FD port 3",
+                                   "eth0 media-type auto port 0", "eth0 phy-reset port 2", "eth0 vport query"]),
+}
+ERRORS = {"EIO": "Input/output error", "EOPNOTSUPP": "Operation not supported", "EPERM": "Operation not permitted"}
+
+# What zorvex must say when each request fails.
+MESSAGE = {
+    "SIOCGIFINDEX": lambda text: "invalid interface name eth0\n",
+    "SIOCGQUERYNUMPORTS": lambda text: "interface eth0 ioctl SIOCGQUERYNUMPORTS error!\n",
+    "SIOCGMIIPHY": lambda text: f"SIOCGMIIPHY on eth0 failed: {text}\n",
+    "SIOCGMIIREG": lambda text: f"SIOCGMIIREG on eth0 failed: {text}\n",
+    "SIOCSMIIREG": lambda text: f"SIOCSMIIREG on eth0 failed: {text}\n",
+    "SIOCSVPORTENABLE": lambda text: "command return error!\n",
+    "SIOCSVPORTDISABLE": lambda text: "command return error!\n",
+    "SIOCGVPORTQUERY": lambda text: "command return error!\n",
+}
+
+
+def driver_requests(requests):
+    return [r for r in requests if r.startswith("SIOC")]
+
+
+def verifier(failed, k, error_text):
+    def verify(stderr, status, requests):
+        problems = []
+        if status == 0:
+            problems.append(f"exit 0 after {failed} failed")
+        if MESSAGE[failed](error_text) not in stderr:
+            problems.append(f"no message for the failed {failed}: {stderr!r}")
+        after = driver_requests(requests)[k:]
+        if failed in ("SIOCGIFINDEX", "SIOCGMIIPHY", "SIOCGQUERYNUMPORTS") and any(
+                r.startswith("SIOCSMIIREG") for r in after):
+            problems.append(f"a register write after the failed {failed}")
+        if failed == "SIOCGIFINDEX" and after:
+            problems.append(f"requests after the interface was refused: {after}")
+        if requests[-1:] != ["close"]:
+            problems.append("the socket was not closed last")
+        return problems
+    return verify
+
+
+def cases(probe):
+    made = []
+    for kind, (scenario, lines) in LINES.items():
+        for line in lines:
+            status, clean = probe(Case(line, scenario=scenario))
+            if status != 0:
+                made.append(Case(line, scenario=scenario, name=f"{line} [{kind}] clean run",
+                                 verify=lambda *_: ["the clean run failed"]))
+                continue
+            sent = driver_requests(clean)
+            for k, request in enumerate(sent, 1):
+                failed = request.split()[0]
+                for error, text in ERRORS.items():
+                    made.append(Case(line, scenario=scenario + f"fail-at {k} {error}\n",
+                                     name=f"{line} [{kind}]: request {k} ({failed}) fails with {error}",
+                                     verify=verifier(failed, k, text)))
+            # The socket itself.
+            made.append(Case(line, scenario=scenario + "fail socket EMFILE\n", name=f"{line} [{kind}]: no socket",
+                             stderr="socket open error\n", status=255, requests=[SOCKET]))
+    return made
+
+
+run(cases)
