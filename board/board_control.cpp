@@ -35,16 +35,16 @@ extern "C" {
 int boardIoctl(uint32_t code, int32_t selector, const void* item, int32_t item_length, int32_t argument,
                void* buffer)
 {
-    int fd = open(board_device, O_RDWR);
-    if (fd < 0) {
+    int device = open(board_device, O_RDWR);
+    if (device < 0) {
         std::puts("Unable to open device /dev/quixboard.");
         return -1;
     }
     // The result is preset, so that a request the driver never answered is
     // not taken for success.
     board_request block = {item, buffer, item_length, argument, selector, -1};
-    int sent = ioctl(fd, code, &block);
-    close(fd);
+    int sent = ioctl(device, code, &block);
+    close(device);
     return sent < 0 ? -1 : block.result;
 }
 

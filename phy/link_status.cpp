@@ -20,10 +20,15 @@ constexpr int ability_bits = ADVERTISE_10HALF | ADVERTISE_10FULL | ADVERTISE_100
                              ADVERTISE_100BASE4;
 static_assert(ability_bits == 0x03E0);
 
+bool any_set(int value, int bits)
+{
+    return (value & bits) != 0;
+}
+
 void show_negotiated_media(int common)
 {
     for (int bit : media_preference_order) {
-        if (common & (1 << bit)) {
+        if (any_set(common, 1 << bit)) {
             std::fprintf(stderr, "The autonegotiated media type is %s.\n", media_type_names[bit]);
             return;
         }
@@ -55,13 +60,13 @@ link_report show_link_status(int sock, ifreq* block, int phy)
     if (partner < 0)
         return link_report_read_failed;
 
-    if (control & BMCR_ANENABLE) {
+    if (any_set(control, BMCR_ANENABLE)) {
         std::fputs("Auto-negotiation enabled.\n", stderr);
-        if (partner & LPA_LPACK)
+        if (any_set(partner, LPA_LPACK))
             show_negotiated_media(advertised & partner & ability_bits);
     } else {
         std::fprintf(stderr, "Auto-negotiation disabled, with\n Speed fixed at 10%s mbps, %s-duplex.\n",
-                     (control & BMCR_SPEED100) ? "0" : "", (control & BMCR_FULLDPLX) ? "full" : "half");
+                     any_set(control, BMCR_SPEED100) ? "0" : "", any_set(control, BMCR_FULLDPLX) ? "full" : "half");
     }
 
     // The link bit latches low: the first read clears a past drop, the second
@@ -71,6 +76,6 @@ link_report show_link_status(int sock, ifreq* block, int phy)
     int link = mii_read_register(sock, block, phy, MII_BMSR);
     if (link < 0)
         return link_report_read_failed;
-    std::fprintf(stderr, "Link is %s\n", (link & BMSR_LSTATUS) ? "up" : "down");
+    std::fprintf(stderr, "Link is %s\n", any_set(link, BMSR_LSTATUS) ? "up" : "down");
     return link_report_done;
 }

@@ -11,14 +11,14 @@ const char* skip_space(const char* text)
     return text;
 }
 
-int hex_digit(char c)
+int hex_digit(char symbol)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
+    if (symbol >= '0' && symbol <= '9')
+        return symbol - '0';
+    if (symbol >= 'a' && symbol <= 'f')
+        return symbol - 'a' + 10;
+    if (symbol >= 'A' && symbol <= 'F')
+        return symbol - 'A' + 10;
     return -1;
 }
 

@@ -106,13 +106,14 @@ struct scenario {
 struct simulation {
     scenario sc;
     int requests;
+    int failed;
     int socket_fd;
     int log_fd;
     bool configured;
     bool loading_state;
 };
 
-simulation sim = {{}, 0, -1, -1, false, false};
+simulation sim = {{}, 0, 0, -1, -1, false, false};
 
 void record(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -434,6 +435,7 @@ void describe_name(const ifreq* block, char* out, size_t size)
 
 int fail_with(int error)
 {
+    ++sim.failed;
     errno = error;
     return -1;
 }
@@ -563,6 +565,11 @@ void sim_configure_from_environment(void)
     sim_configure(text, std::getenv("ZSIM_LOG"));
 }
 
+int sim_failed_requests(void)
+{
+    return sim.failed;
+}
+
 int sim_owns(int fd)
 {
     return fd >= 0 && fd == sim.socket_fd;
@@ -595,8 +602,11 @@ int sim_ioctl(int fd, unsigned long request, void* arg)
     int reg = (request == SIOCGMIIREG || request == SIOCSMIIREG) ? mii.reg_num : -1;
     if (int error = injected_failure(request, reg))
         return fail_with(error);
-    if (const forced_result* result = forced(request))
+    if (const forced_result* result = forced(request)) {
+        if (result->value != 0)
+            ++sim.failed;
         return result->value;
+    }
     if (!known_interface(block))
         return fail_with(ENODEV);
     return answer(request, block);

@@ -37,6 +37,10 @@ void sim_configure(const char* scenario_text, const char* log_path);
 // Loads the scenario from $ZSIM_SCENARIO and logs to $ZSIM_LOG, once.
 void sim_configure_from_environment(void);
 
+// How many requests of this run failed or gave a result other than 0, the
+// socket included.
+int sim_failed_requests(void);
+
 // Whether `fd` is the simulated control socket.
 int sim_owns(int fd);
 
