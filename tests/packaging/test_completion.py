@@ -1,0 +1,88 @@
+"""The bash completion, driven in bash as bash-completion would: set
+COMP_WORDS and COMP_CWORD, call the function, read COMPREPLY.
+
+The interfaces come from /sys/class/net. As root this runs in a network
+namespace of its own with eth0, eth1, wan0 and lan0, so that the answer is known;
+elsewhere it is checked against the host's own eth interfaces."""
+
+import argparse
+import glob
+import os
+import shutil
+import subprocess
+
+from usage import command_words, report
+
+parser = argparse.ArgumentParser()
+parser.add_argument("--zorvex", required=True)
+parser.add_argument("--completion", required=True)
+opts = parser.parse_args()
+
+OPTIONS = ["auto", "100FD", "100HD", "10FD", "10HD"]
+CASES = [
+    (["eth0", ""], command_words(opts.zorvex)),
+    (["eth0", "r"], ["reg"]),
+    (["eth0", "media-type", ""], OPTIONS + ["port"]),
+    (["eth0", "media-type", "1"], ["100FD", "100HD", "10FD", "10HD"]),
+    (["eth0", "media-type", "auto", ""], ["port"]),
+    (["eth0", "media-type", "port", ""], []),
+    (["eth0", "media-type", "auto", "port", ""], []),
+    (["eth0", "phy-reset", ""], ["port"]),
+    (["eth0", "phy-reset", "port", ""], []),
+    (["eth0", "reg", ""], []),
+    (["eth0", "reg", "4", ""], ["port"]),
+    (["eth0", "reg", "4", "0x1e1", ""], ["port"]),
+    (["eth0", "reg", "4", "0x1e1", "p"], ["port"]),
+    (["eth0", "reg", "4", "port", ""], []),
+    (["eth0", "reg", "4", "port", "2", ""], []),
+    (["eth0", "vport", ""], ["enable", "disable", "query"]),
+    (["eth0", "vport", "q"], ["query"]),
+    (["eth0", "vport", "query", ""], []),
+]
+
+SCRIPT = '''
+source "$1"; shift
+complete -p zorvex >/dev/null || { echo "not registered"; exit 1; }
+COMP_WORDS=(zorvex "$@"); COMP_CWORD=$(( $# ))
+_zorvex
+printf '%s\\n' "${COMPREPLY[@]}"
+'''
+
+
+def complete(words, prefix=()):
+    done = subprocess.run([*prefix, "bash", "--norc", "--noprofile", "-c", SCRIPT, "bash", opts.completion, *words],
+                          capture_output=True, text=True)
+    if done.returncode != 0 or done.stderr:
+        return [f"error {done.returncode}: {done.stdout}{done.stderr}"]
+    return [w for w in done.stdout.split("\n") if w]
+
+
+problems = []
+for words, expected in CASES:
+    got = complete(words)
+    if sorted(got) != sorted(expected):
+        problems.append(f"zorvex {' '.join(words)}<TAB>: expected {expected}, got {got}")
+
+# The interfaces present.
+namespace = f"zorvex-completion-{os.getpid()}"
+if os.geteuid() == 0 and shutil.which("ip") and subprocess.run(["ip", "netns", "add", namespace]).returncode == 0:
+    try:
+        subprocess.run(["ip", "-n", namespace, "link", "add", "eth0", "type", "veth", "peer", "name", "wan0"],
+                       check=True)
+        subprocess.run(["ip", "-n", namespace, "link", "add", "eth1", "type", "veth", "peer", "name", "lan0"],
+                       check=True)
+        checks = [(["e"], ["eth0", "eth1"]), ([""], ["eth0", "eth1"]), (["eth1"], ["eth1"])]
+        for words, expected in checks:
+            got = complete(words, prefix=("ip", "netns", "exec", namespace))
+            if sorted(got) != expected:
+                problems.append(f"interfaces for {words}: expected {expected}, got {got}")
+    finally:
+        subprocess.run(["ip", "netns", "del", namespace])
+else:
+    print("not root: checking the interfaces against this host's own")
+    checks = [([""], [os.path.basename(p) for p in glob.glob("/sys/class/net/eth*")])]
+    for words, expected in checks:
+        got = complete(words)
+        if sorted(got) != sorted(expected):
+            problems.append(f"interfaces: expected {expected}, got {got}")
+report(problems, len(CASES) + len(checks))
