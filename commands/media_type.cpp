@@ -2,7 +2,6 @@
 #include "commands/control_and_report.h"
 #include "commands/handlers.h"
 #include "commands/port_argument.h"
-#include "phy/port_selection.h"
 
 #include <cstring>
 #include <linux/mii.h>
@@ -51,12 +50,7 @@ int handle_media_type(int sock, ifreq* block, const command_entry* entry, char**
         }
         port_args = &argv[4];
     }
-    int port = settle_port(sock, block, port_args, absent_port::ask_switch);
-    if (port < 0) {
-        command_help(entry);
-        return -1;
-    }
-    int phy = phy_address_for_port(sock, block, port);
+    int phy = target_phy(sock, block, entry, port_args, absent_port::ask_switch);
     if (phy < 0)
         return -1;
     return change_control_and_report(sock, block, phy, option != nullptr ? &option->change : nullptr);

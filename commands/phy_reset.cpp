@@ -2,7 +2,6 @@
 #include "commands/control_and_report.h"
 #include "commands/handlers.h"
 #include "commands/port_argument.h"
-#include "phy/port_selection.h"
 
 #include <linux/mii.h>
 
@@ -17,12 +16,7 @@ constexpr control_change soft_reset = {BMCR_RESET, 2};
 // phy-reset [port N]: soft-resets a transceiver and shows its link status.
 int handle_phy_reset(int sock, ifreq* block, const command_entry* entry, char** argv)
 {
-    int port = settle_port(sock, block, &argv[3], absent_port::ask_switch);
-    if (port < 0) {
-        command_help(entry);
-        return -1;
-    }
-    int phy = phy_address_for_port(sock, block, port);
+    int phy = target_phy(sock, block, entry, &argv[3], absent_port::ask_switch);
     if (phy < 0)
         return -1;
     return change_control_and_report(sock, block, phy, &soft_reset);

@@ -4,6 +4,8 @@
 
 #include <net/if.h>
 
+struct command_entry;
+
 // What a command line without a port means.
 enum class absent_port {
     ask_switch, // port 0 on a plain interface, refused on a switch
@@ -14,6 +16,8 @@ enum class absent_port {
 bool is_port_keyword(const char* arg);
 
 // Settles the port from `args`, the null-terminated rest of the command line
-// where a port keyword may stand. Anything else standing there is refused
-// before any request. Returns the port, or a negative value when refused.
-int settle_port(int sock, ifreq* block, char* const* args, absent_port absent);
+// where a port keyword may stand, and returns the PHY address of its
+// transceiver. Anything else standing there is refused before any request.
+// -1 when the port is refused (after the command's help) or the driver will
+// not tell its PHY address (after its message).
+int target_phy(int sock, ifreq* block, const command_entry* entry, char* const* args, absent_port absent);

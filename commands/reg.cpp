@@ -3,7 +3,6 @@
 #include "commands/port_argument.h"
 #include "phy/mii_access.h"
 #include "phy/numbers.h"
-#include "phy/port_selection.h"
 
 #include <cstdio>
 
@@ -32,12 +31,7 @@ int handle_reg(int sock, ifreq* block, const command_entry* entry, char** argv)
         port_args = &argv[5];
         absent = absent_port::port_zero;
     }
-    int port = settle_port(sock, block, port_args, absent);
-    if (port < 0) {
-        command_help(entry);
-        return -1;
-    }
-    int phy = phy_address_for_port(sock, block, port);
+    int phy = target_phy(sock, block, entry, port_args, absent);
     if (phy < 0)
         return -1;
 
