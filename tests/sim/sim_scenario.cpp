@@ -1,0 +1,167 @@
+// The scenario: its text, read line by line, and the state file that
+// carries the registers from run to run.
+#include "sim_state.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <linux/sockios.h>
+
+namespace zsim {
+
+namespace {
+
+constexpr request_name request_names[] = {
+    {"SIOCGIFINDEX", SIOCGIFINDEX},         {"SIOCGMIIPHY", SIOCGMIIPHY},
+    {"SIOCGMIIREG", SIOCGMIIREG},           {"SIOCSMIIREG", SIOCSMIIREG},
+    {"SIOCSVPORTENABLE", vport_enable},     {"SIOCSVPORTDISABLE", vport_disable},
+    {"SIOCGVPORTQUERY", vport_query},       {"SIOCGQUERYNUMPORTS", query_num_ports},
+    {"socket", socket_call},
+};
+
+constexpr errno_name errno_names[] = {
+    {"EIO", EIO},     {"EOPNOTSUPP", EOPNOTSUPP}, {"EPERM", EPERM},   {"ENODEV", ENODEV},
+    {"EINVAL", EINVAL}, {"ENOSYS", ENOSYS},     {"EMFILE", EMFILE}, {"EACCES", EACCES},
+    {"EBUSY", EBUSY}, {"ETIMEDOUT", ETIMEDOUT}, {"EFAULT", EFAULT},
+};
+
+int error_number(const char* name)
+{
+    for (const errno_name& e : errno_names) {
+        if (std::strcmp(e.name, name) == 0)
+            return e.value;
+    }
+    char* end = nullptr;
+    long value = std::strtol(name, &end, 0);
+    if (end == name || *end != '\0')
+        complain("unknown errno", name);
+    return static_cast<int>(value);
+}
+
+long number(const char* text)
+{
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 0);
+    if (text == nullptr || end == text || *end != '\0')
+        complain("not a number", text ? text : "(missing)");
+    return value;
+}
+
+void load_state_file()
+{
+    FILE* file = std::fopen(sim.sc.state_path, "r");
+    if (file == nullptr)
+        return; // a first run starts from the defaults
+    static char text[64 * 1024];
+    size_t size = std::fread(text, 1, sizeof text - 1, file);
+    std::fclose(file);
+    text[size] = '\0';
+    sim.loading_state = true;
+    load_text(text);
+    sim.loading_state = false;
+}
+
+void load_line(char** words, int count)
+{
+    const char* key = words[0];
+    if (std::strcmp(key, "interface") == 0) {
+        sim.sc.interface_count = 0;
+        for (int i = 1; i < count && sim.sc.interface_count < 8; ++i) {
+            std::snprintf(sim.sc.interfaces[sim.sc.interface_count++], IFNAMSIZ, "%s", words[i]);
+        }
+    } else if (std::strcmp(key, "ports") == 0 && count == 2) {
+        sim.sc.ports = static_cast<int>(number(words[1]));
+    } else if (std::strcmp(key, "phy") == 0 && count == 2) {
+        sim.sc.phy = static_cast<int>(number(words[1]));
+    } else if (std::strcmp(key, "vport") == 0 && count == 2) {
+        sim.sc.vport = static_cast<uint32_t>(std::strtoul(words[1], nullptr, 0));
+    } else if (std::strcmp(key, "model") == 0 && count == 2) {
+        if (std::strcmp(words[1], "clause22") == 0)
+            sim.sc.model = phy_model::clause22;
+        else if (std::strcmp(words[1], "registers") == 0)
+            sim.sc.model = phy_model::registers;
+        else
+            complain("unknown model", words[1]);
+    } else if (std::strcmp(key, "reg") == 0 && count >= 4 && count - 3 <= max_values) {
+        phy_register* r = find_register(static_cast<int>(number(words[1])), static_cast<int>(number(words[2])));
+        r->count = count - 3;
+        r->next = 0;
+        for (int i = 3; i < count; ++i)
+            r->values[i - 3] = static_cast<unsigned>(number(words[i])) & 0xFFFF;
+    } else if (std::strcmp(key, "latched") == 0 && count == 2) {
+        set_latch(static_cast<int>(number(words[1])));
+    } else if (std::strcmp(key, "fail") == 0 && count >= 3 && sim.sc.failure_count < 32) {
+        failure& f = sim.sc.failures[sim.sc.failure_count++];
+        f = {request_number(words[1]), error_number(words[2]), -1, 0, 0};
+        for (int i = 3; i + 1 < count; i += 2) {
+            if (std::strcmp(words[i], "reg") == 0)
+                f.reg = static_cast<int>(number(words[i + 1]));
+            else if (std::strcmp(words[i], "nth") == 0)
+                f.nth = static_cast<int>(number(words[i + 1]));
+            else
+                complain("unknown fail option", words[i]);
+        }
+    } else if (std::strcmp(key, "fail-at") == 0 && count == 3) {
+        sim.sc.fail_at = static_cast<int>(number(words[1]));
+        sim.sc.fail_at_error = error_number(words[2]);
+    } else if (std::strcmp(key, "result") == 0 && count == 3 && sim.sc.result_count < 16) {
+        sim.sc.results[sim.sc.result_count++] = {request_number(words[1]), static_cast<int>(number(words[2]))};
+    } else if (std::strcmp(key, "state") == 0 && count == 2 && !sim.loading_state) {
+        std::snprintf(sim.sc.state_path, sizeof sim.sc.state_path, "%s", words[1]);
+        load_state_file();
+    } else {
+        complain("cannot read scenario line starting", key);
+    }
+}
+
+} // namespace
+
+void complain(const char* what, const char* text)
+{
+    std::fprintf(stderr, "sim: %s: %s\n", what, text);
+    std::exit(99);
+}
+
+unsigned long request_number(const char* name)
+{
+    for (const request_name& r : request_names) {
+        if (std::strcmp(r.name, name) == 0)
+            return r.number;
+    }
+    complain("unknown request", name);
+    return 0;
+}
+
+const char* request_label(unsigned long number)
+{
+    for (const request_name& r : request_names) {
+        if (r.number == number && number != socket_call)
+            return r.name;
+    }
+    return nullptr;
+}
+
+void load_text(const char* text)
+{
+    while (*text != '\0') {
+        char line[1024];
+        size_t length = std::strcspn(text, "\n");
+        if (length >= sizeof line)
+            complain("line too long", "");
+        std::memcpy(line, text, length);
+        line[length] = '\0';
+        text += length + (text[length] == '\n' ? 1 : 0);
+        if (char* comment = std::strchr(line, '#'))
+            *comment = '\0';
+        char* words[24];
+        int count = 0;
+        for (char* word = std::strtok(line, " \t\r"); word != nullptr && count < 24;
+             word = std::strtok(nullptr, " \t\r"))
+            words[count++] = word;
+        if (count > 0)
+            load_line(words, count);
+    }
+}
+
+} // namespace zsim

@@ -1,0 +1,100 @@
+// The simulated driver's own state, shared by its parts: the scenario as
+// read, the registers of each simulated PHY, and the record of the run.
+#pragma once
+
+#include <cstdint>
+#include <net/if.h>
+
+namespace zsim {
+
+// The private request numbers as the switch driver defines them, written out
+// here so that the program's own definitions are checked against them.
+constexpr unsigned long vport_enable = 0x89F6;
+constexpr unsigned long vport_disable = 0x89F7;
+constexpr unsigned long vport_query = 0x89F8;
+constexpr unsigned long query_num_ports = 0x89FA;
+constexpr unsigned long socket_call = 0; // stands for socket() in "fail" lines
+
+struct request_name {
+    const char* name;
+    unsigned long number;
+};
+
+struct errno_name {
+    const char* name;
+    int value;
+};
+
+constexpr int max_values = 16;
+
+struct phy_register {
+    int phy;
+    int reg;
+    int count;
+    int next;
+    unsigned values[max_values];
+};
+
+struct failure {
+    unsigned long request;
+    int error;
+    int reg; // -1: any
+    int nth; // 0: every time
+    int seen;
+};
+
+struct forced_result {
+    unsigned long request;
+    int value;
+};
+
+enum class phy_model { registers, clause22 };
+
+struct scenario {
+    char interfaces[8][IFNAMSIZ];
+    int interface_count;
+    int ports;
+    int phy;
+    uint32_t vport;
+    phy_model model;
+    phy_register registers[512];
+    int register_count;
+    int latched[64]; // addresses whose link bit reads low once more
+    int latched_count;
+    failure failures[32];
+    int failure_count;
+    forced_result results[16];
+    int result_count;
+    int fail_at;
+    int fail_at_error;
+    char state_path[512];
+};
+
+struct simulation {
+    scenario sc;
+    int requests;
+    int failed;
+    int socket_fd;
+    int log_fd;
+    bool configured;
+    bool loading_state;
+};
+
+extern simulation sim;
+
+// Ends the run: the scenario is not what a test can have meant.
+[[noreturn]] void complain(const char* what, const char* text);
+
+// The scenario (sim_scenario.cpp).
+unsigned long request_number(const char* name);
+const char* request_label(unsigned long number); // null for another request
+void load_text(const char* text);
+
+// The registers at each PHY address (sim_phy.cpp).
+phy_register* find_register(int phy, int reg);
+unsigned read_register(int phy, int reg);
+void write_register(int phy, int reg, unsigned value);
+void set_latch(int phy);
+void save_state();
+
+} // namespace zsim
