@@ -143,6 +143,17 @@ def run_case(opts, case, workdir):
 
 
 VALGRIND_ERROR = 98
+SKIP = 77  # ctest's SKIP_RETURN_CODE for the stages that need the machine's help
+
+
+def skip(reason):
+    """Skips visibly where the machine cannot run a stage; under CI, which
+    can, that is a failure."""
+    if os.environ.get("CI"):
+        print(f"cannot run under CI: {reason}")
+        sys.exit(1)
+    print(f"SKIPPED: {reason}")
+    sys.exit(SKIP)
 
 
 def check(case, done, requests):

@@ -30,9 +30,8 @@ from dataclasses import dataclass, field
 
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(TOP, "tests", "cli"))
-from harness import COUNT_REFUSED, HELP  # noqa: E402
+from harness import COUNT_REFUSED, HELP, skip  # noqa: E402
 
-SKIP = 77
 BOOT_TIMEOUT = 150  # seconds; a guest takes about 10 to 20 here
 
 
@@ -89,14 +88,6 @@ GUESTS = [
         Line("eth9 reg 1", "invalid interface name eth9\n" + HELP["reg"], 255),
     ]),
 ]
-
-
-def skip(reason):
-    if os.environ.get("CI"):
-        print(f"cannot run under CI: {reason}")
-        sys.exit(1)
-    print(f"SKIPPED: {reason}")
-    sys.exit(SKIP)
 
 
 def run(*command, **kwargs):

@@ -11,17 +11,8 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "cli"))
-from harness import COUNT_REFUSED, HELP  # noqa: E402
+from harness import COUNT_REFUSED, HELP, skip  # noqa: E402
 
-SKIP = 77
-
-
-def skip(reason):
-    if os.environ.get("CI"):
-        print(f"cannot run under CI: {reason}")
-        sys.exit(1)
-    print(f"SKIPPED: {reason}")
-    sys.exit(SKIP)
 
 
 def main():
