@@ -92,6 +92,10 @@ class Case:
         return self.line if isinstance(self.line, str) else repr(self.line)
 
 
+VALGRIND_ERROR = 98
+SKIP = 77  # ctest's SKIP_RETURN_CODE for the stages that need the machine's help
+
+
 def options():
     parser = argparse.ArgumentParser()
     parser.add_argument("--zorvex", required=True)
@@ -118,22 +122,20 @@ def run_case(opts, case, workdir):
     env = dict(os.environ, ZSIM_SCENARIO=scenario_path, ZSIM_LOG=log_path, LC_ALL="C")
     env.pop("LD_PRELOAD", None)
     args = [a if isinstance(a, bytes) else a.encode() for a in case.args()]
-    wrapper = []
-    if opts.valgrind:
-        # Its report goes to a file, so that standard error stays zorvex's.
-        wrapper = ["valgrind", "-q", f"--error-exitcode={VALGRIND_ERROR}", "--leak-check=full",
-                   "--errors-for-leak-kinds=definite", f"--log-file={os.path.join(workdir, 'valgrind')}"]
+    executable = None
     if opts.emulator:
         command = shlex.split(opts.emulator) + ["-E", f"LD_PRELOAD={opts.sim}", "-0", case.argv0, opts.zorvex]
-        executable = None
+    elif opts.valgrind:
+        # Its report goes to a file, so that standard error stays zorvex's.
+        # (argv[0] is then the binary's path.)
+        env["LD_PRELOAD"] = opts.sim
+        command = ["valgrind", "-q", f"--error-exitcode={VALGRIND_ERROR}", "--leak-check=full",
+                   "--errors-for-leak-kinds=definite", f"--log-file={os.path.join(workdir, 'valgrind')}",
+                   opts.zorvex]
     else:
         env["LD_PRELOAD"] = opts.sim
         command = [case.argv0]
         executable = opts.zorvex
-    if wrapper:
-        # The wrapper runs the binary itself; argv[0] is then its path.
-        command = wrapper + ([opts.zorvex] if not opts.emulator else command)
-        executable = None
     done = subprocess.run(command + args, executable=executable, env=env, capture_output=True, timeout=60)
     requests = []
     if os.path.exists(log_path):
@@ -142,8 +144,6 @@ def run_case(opts, case, workdir):
     return done, requests
 
 
-VALGRIND_ERROR = 98
-SKIP = 77  # ctest's SKIP_RETURN_CODE for the stages that need the machine's help
 
 
 def skip(reason):
