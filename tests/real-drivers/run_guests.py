@@ -18,6 +18,7 @@ the cache. Without qemu-system it skips, visibly; under CI it must run.
 
 import argparse
 import concurrent.futures
+import glob
 import gzip
 import os
 import re
@@ -129,7 +130,6 @@ def fetch(package, cache, members):
 
 
 def only(pattern):
-    import glob
     found = glob.glob(pattern, recursive=True)
     if len(found) != 1:
         sys.exit(f"expected one file for {pattern}, found {found}")
@@ -278,7 +278,7 @@ def check(guest, output, timed_out):
     for number, line in enumerate(guest.lines):
         m = reported.get(number)
         if m is None:
-            results.append((line, [f"no result reported"]))
+            results.append((line, ["no result reported"]))
             continue
         status, stderr, stdout = int(m.group(2)), bytes.fromhex(m.group(3)).decode(errors="backslashreplace"), \
             bytes.fromhex(m.group(4))
