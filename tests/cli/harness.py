@@ -92,6 +92,39 @@ class Case:
         return self.line if isinstance(self.line, str) else repr(self.line)
 
 
+def report_reads(phy=1):
+    """The reads of the link status report, in the order it makes them."""
+    return [read(phy, reg) for reg in (0, 1, 4, 5, 1, 1)]
+
+
+SLEEP = "sleep 2"
+CLAUSE22 = "model clause22\n"
+NEGOTIATED_UP = "Auto-negotiation enabled.\nThe autonegotiated media type is 100baseTx-FD.\nLink is up\n"
+
+
+def forced(speed, duplex):
+    return f"Auto-negotiation disabled, with\n Speed fixed at {speed} mbps, {duplex}-duplex.\nLink is up\n"
+
+
+def refused(line, scenario=PLAIN, name=""):
+    """A line that its command refuses before any request of its own: the
+    command's help alone, and 255 (1 for an unknown vport sub-command)."""
+    case = Case(line, scenario=scenario, status=255, requests=opened(), name=name)
+    command = case.args()[1]
+    case.stderr = HELP[command]
+    if command == "vport":
+        case.status = 1
+    return case
+
+
+def port_refused(line, message, scenario=SWITCH, name=""):
+    """A line refused by the port rules once the port count is in: the rule's
+    message (if it has one), the command's help, and 255."""
+    case = Case(line, scenario=scenario, status=255, requests=opened(COUNT), name=name)
+    case.stderr = message + HELP[case.args()[1]]
+    return case
+
+
 VALGRIND_ERROR = 98
 SKIP = 77  # ctest's SKIP_RETURN_CODE for the stages that need the machine's help
 
@@ -214,16 +247,3 @@ def run(cases):
     print(f"{passed} passed, {failed} failed")
     sys.exit(1 if failed or not passed else 0)
 
-
-def report_reads(phy=1):
-    """The reads of the link status report, in the order it makes them."""
-    return [read(phy, reg) for reg in (0, 1, 4, 5, 1, 1)]
-
-
-SLEEP = "sleep 2"
-CLAUSE22 = "model clause22\n"
-NEGOTIATED_UP = "Auto-negotiation enabled.\nThe autonegotiated media type is 100baseTx-FD.\nLink is up\n"
-
-
-def forced(speed, duplex):
-    return f"Auto-negotiation disabled, with\n Speed fixed at {speed} mbps, {duplex}-duplex.\nLink is up\n"

@@ -1,6 +1,6 @@
 """The command line's checks, in the order a run makes them."""
 
-from harness import (HELP, PLAIN, USAGE, Case, opened, read, refused_interface, run, COUNT, PHY, SOCKET)
+from harness import COUNT, HELP, PHY, PLAIN, SOCKET, USAGE, Case, opened, read, refused_interface, run
 
 REG_HELP = HELP["reg"]
 READ_REG1 = opened(COUNT, PHY, read(1, 1))

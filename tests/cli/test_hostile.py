@@ -3,8 +3,8 @@ strings, format directives, bytes that are not UTF-8, numbers beyond 32 and
 64 bits, and signs in odd places. Each gets a clear message and a non-zero
 status, and a refused argument gets no request of its own."""
 
-from harness import (BAD_PORT, COUNT, HELP, PHY, PLAIN, SOCKET, SWITCH, USAGE, Case, opened, read,
-                     refused_interface, run, write)
+from harness import (BAD_PORT, COUNT, HELP, PHY, PLAIN, SOCKET, SWITCH, USAGE, Case, opened, port_refused, read,
+                     refused, refused_interface, run, write)
 
 
 def shown(arg):
@@ -33,20 +33,12 @@ def escaped(name):
     return "".join(chr(b) if 0x20 < b < 0x7F else f"\\x{b:02x}" for b in raw)
 
 
-def refused(args, command, scenario=PLAIN):
-    """Refused by the handler before any request of its own."""
-    return Case(["eth0", command, *args], scenario=scenario, stderr=HELP[command],
-                status=1 if command == "vport" else 255, requests=opened(), name=f"{command} {args!r}")
-
-
 def bad_port(text):
-    return Case(["eth0", "reg", "4", "port", text], scenario=SWITCH, stderr=BAD_PORT + HELP["reg"], status=255,
-                requests=opened(COUNT), name=f"port {shown(text)!r}")
+    return port_refused(["eth0", "reg", "4", "port", text], BAD_PORT, name=f"port {shown(text)!r}")
 
 
 def negative_port(text):
-    return Case(["eth0", "reg", "4", "port", text], scenario=SWITCH, stderr=HELP["reg"], status=255,
-                requests=opened(COUNT), name=f"negative port {text!r}")
+    return port_refused(["eth0", "reg", "4", "port", text], "", name=f"negative port {text!r}")
 
 
 cases = [
@@ -59,40 +51,40 @@ cases = [
     # Empty strings.
     Case(["", ""], stderr="invalid command []\n" + USAGE, status=255, requests=[]),
     name_refused(""),
-    refused([""], "reg"),
-    refused(["4", ""], "reg"),
-    refused([""], "media-type"),
-    refused([""], "phy-reset"),
-    refused([""], "vport"),
+    refused(["eth0", "reg", ""]),
+    refused(["eth0", "reg", "4", ""]),
+    refused(["eth0", "media-type", ""]),
+    refused(["eth0", "phy-reset", ""]),
+    refused(["eth0", "vport", ""]),
     bad_port(""),
     # Format directives are printed as they are, never interpreted.
     Case(["eth0", "%s%n%x"], stderr="invalid command [%s%n%x]\n" + USAGE, status=255, requests=[]),
     name_unknown("eth%s%n%p"),
     name_refused("%s%n%s%n"),
-    refused(["%s%n"], "reg"),
-    refused(["4", "%n"], "reg"),
-    refused(["%d"], "media-type"),
-    refused(["%s"], "vport"),
+    refused(["eth0", "reg", "%s%n"]),
+    refused(["eth0", "reg", "4", "%n"]),
+    refused(["eth0", "media-type", "%d"]),
+    refused(["eth0", "vport", "%s"]),
     bad_port("%n"),
     # Bytes that are not UTF-8.
     Case(["eth0", b"\xc3\x28"], stderr="invalid command [\\xc3(]\n" + USAGE, status=255, requests=[]),
     name_unknown(b"eth\xff\xfe"),
     name_refused(b"\xffeth0"),
-    refused([b"4\xff"], "reg"),
-    refused(["4", b"0x1\x80"], "reg"),
-    refused([b"auto\xa0"], "media-type"),
-    refused([b"query\xff"], "vport"),
+    refused(["eth0", "reg", b"4\xff"]),
+    refused(["eth0", "reg", "4", b"0x1\x80"]),
+    refused(["eth0", "media-type", b"auto\xa0"]),
+    refused(["eth0", "vport", b"query\xff"]),
     bad_port(b"2\xff"),
     # Numbers beyond 32 and 64 bits.
-    *[refused([text], "reg") for text in ["4294967296", "4294967300", "18446744073709551616",
+    *[refused(["eth0", "reg", text]) for text in ["4294967296", "4294967300", "18446744073709551616",
                                           "-4294967296", "-9223372036854775809", "9" * 400]],
-    *[refused(["4", text], "reg") for text in ["0x100000000", "100000000", "0xffffffffffffffffffff",
+    *[refused(["eth0", "reg", "4", text]) for text in ["0x100000000", "100000000", "0xffffffffffffffffffff",
                                                "1" + "0" * 400]],
     *[bad_port(text) for text in ["4294967296", "4294967298", "18446744073709551617", "9" * 400]],
     *[negative_port(text) for text in ["-4294967296", "-9223372036854775809", "-" + "9" * 400]],
     # Signs in odd places.
-    *[refused([text], "reg") for text in ["+-1", "-+1", "--1", "1-", "1+", "- 1", "+", "-"]],
-    *[refused(["4", text], "reg") for text in ["0x+1", "+0x1", "-0x1", "0x1-", "0x-0", "+", "0x 1"]],
+    *[refused(["eth0", "reg", text]) for text in ["+-1", "-+1", "--1", "1-", "1+", "- 1", "+", "-"]],
+    *[refused(["eth0", "reg", "4", text]) for text in ["0x+1", "+0x1", "-0x1", "0x1-", "0x-0", "+", "0x 1"]],
     *[bad_port(text) for text in ["2+", "2-", "+-2", "- 2", "+", "-"]],
     negative_port("-0001"),
     # A sign the number readers accept: + before a whole number, - on 0.

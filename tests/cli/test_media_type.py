@@ -1,10 +1,9 @@
 """media-type: the options and their control values, the pause after auto,
 the port rules, and failed requests. The PHY behaves like a clause-22 PHY."""
 
-from harness import (BAD_PORT, CLAUSE22, COUNT, COUNT_REFUSED, HELP, NEGOTIATED_UP, NOT_SWITCH, ON_SWITCH, PHY,
-                     PLAIN, SLEEP, SWITCH, Case, forced, opened, report_reads, run, write)
+from harness import (BAD_PORT, CLAUSE22, COUNT, COUNT_REFUSED, NEGOTIATED_UP, NOT_SWITCH, ON_SWITCH, PHY,
+                     PLAIN, SLEEP, SWITCH, Case, forced, opened, port_refused, refused, report_reads, run, write)
 
-HELP_TEXT = HELP["media-type"]
 PLAIN_PHY = PLAIN + CLAUSE22
 SWITCH_PHY = SWITCH + CLAUSE22
 
@@ -16,14 +15,6 @@ OPTIONS = [
     ("10FD", 0x0100, [], forced(10, "full")),
     ("10HD", 0x0000, [], forced(10, "half")),
 ]
-
-
-def refused(line, scenario=PLAIN_PHY):
-    return Case(line, scenario=scenario, stderr=HELP_TEXT, status=255, requests=opened())
-
-
-def port_refused(line, message, scenario=SWITCH_PHY):
-    return Case(line, scenario=scenario, stderr=message + HELP_TEXT, status=255, requests=opened(COUNT))
 
 
 cases = [

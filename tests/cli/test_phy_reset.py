@@ -1,10 +1,9 @@
 """phy-reset: the reset write, the pause, the report, and the port rules.
 The PHY behaves like a clause-22 PHY: a reset restores its defaults."""
 
-from harness import (BAD_PORT, CLAUSE22, COUNT, COUNT_REFUSED, HELP, NEGOTIATED_UP, NOT_SWITCH, ON_SWITCH, PHY,
-                     PLAIN, SLEEP, SWITCH, Case, opened, report_reads, run, write)
+from harness import (BAD_PORT, CLAUSE22, COUNT, COUNT_REFUSED, NEGOTIATED_UP, NOT_SWITCH, ON_SWITCH, PHY,
+                     PLAIN, SLEEP, SWITCH, Case, opened, port_refused, refused, report_reads, run, write)
 
-HELP_TEXT = HELP["phy-reset"]
 PLAIN_PHY = PLAIN + CLAUSE22
 SWITCH_PHY = SWITCH + CLAUSE22
 FORCED_10HD = "reg 1 0 0\nreg 1 5 0\nreg 3 0 0\nreg 3 5 0\n"
@@ -12,14 +11,6 @@ FORCED_10HD = "reg 1 0 0\nreg 1 5 0\nreg 3 0 0\nreg 3 5 0\n"
 
 def reset(phy):
     return [write(phy, 0, 0x8000), SLEEP, *report_reads(phy)]
-
-
-def refused(line, scenario=SWITCH_PHY):
-    return Case(line, scenario=scenario, stderr=HELP_TEXT, status=255, requests=opened())
-
-
-def port_refused(line, message, scenario=SWITCH_PHY):
-    return Case(line, scenario=scenario, stderr=message + HELP_TEXT, status=255, requests=opened(COUNT))
 
 
 cases = [
@@ -30,8 +21,8 @@ cases = [
     Case("eth0 phy-reset port 3 foo", scenario=SWITCH_PHY, stderr=NEGOTIATED_UP,
          requests=opened(COUNT, PHY, *reset(3))),
     # Only a port keyword may stand after the command word.
-    refused("eth0 phy-reset foo"),
-    refused("eth0 phy-reset 3"),
+    refused("eth0 phy-reset foo", scenario=SWITCH),
+    refused("eth0 phy-reset 3", scenario=SWITCH),
     refused("eth0 phy-reset 3", scenario=PLAIN_PHY),
     # The port rules.
     port_refused("eth0 phy-reset", ON_SWITCH),

@@ -1,10 +1,7 @@
 """reg: the register, the value, the port rules, and failed requests."""
 
-from harness import (BAD_PORT, COUNT, COUNT_REFUSED, HELP, NOT_SWITCH, ON_SWITCH, PHY, PLAIN, SWITCH, Case, opened,
-                     read, run, write)
-
-HELP_ONLY = dict(stderr=HELP["reg"], status=255)
-
+from harness import (BAD_PORT, COUNT, COUNT_REFUSED, NOT_SWITCH, ON_SWITCH, PHY, PLAIN, SWITCH, Case, opened,
+                     port_refused, read, refused, run, write)
 
 def reads(reg, value, phy=1, scenario=PLAIN, ask_count=True, line=None):
     """A read-only line that reads `value` back from register `reg`."""
@@ -19,16 +16,6 @@ def writes(value_text, value, line_tail="", phy=1, scenario=PLAIN, ask_count=Fal
                 stderr=f"mii register 4 is 0x{value:04x}\n",
                 requests=opened(*([COUNT] if ask_count else []), PHY, write(phy, 4, value), read(phy, 4)),
                 name=f"reg 4 {value_text!r} {line_tail}")
-
-
-def refused(line, scenario=PLAIN, **expect):
-    """A line refused by its arguments before any request of its own."""
-    return Case(line, scenario=scenario, requests=opened(), **(expect or HELP_ONLY))
-
-
-def port_refused(line, message, scenario=SWITCH):
-    """A line refused by the port rules, after the port count."""
-    return Case(line, scenario=scenario, stderr=message + HELP["reg"], status=255, requests=opened(COUNT))
 
 
 cases = [
