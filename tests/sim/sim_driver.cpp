@@ -192,14 +192,9 @@ void sim_configure_from_environment(void)
         return;
     static char text[64 * 1024];
     text[0] = '\0';
-    if (const char* path = std::getenv("ZSIM_SCENARIO")) {
-        FILE* file = std::fopen(path, "r");
-        if (file == nullptr)
-            complain("cannot read scenario", path);
-        size_t size = std::fread(text, 1, sizeof text - 1, file);
-        std::fclose(file);
-        text[size] = '\0';
-    }
+    const char* path = std::getenv("ZSIM_SCENARIO");
+    if (path != nullptr && !read_text_file(path, text, sizeof text))
+        complain("cannot read scenario", path);
     sim_configure(text, std::getenv("ZSIM_LOG"));
 }
 
@@ -218,10 +213,8 @@ int sim_socket(int domain, int type, int protocol)
     const char* family = domain == AF_INET ? "AF_INET" : "other-family";
     const char* kind = type == SOCK_DGRAM ? "SOCK_DGRAM" : "other-type";
     record("socket %s %s %d", family, kind, protocol);
-    for (int i = 0; i < sim.sc.failure_count; ++i) {
-        if (sim.sc.failures[i].request == socket_call)
-            return fail_with(sim.sc.failures[i].error);
-    }
+    if (int error = injected_failure(socket_call, -1))
+        return fail_with(error);
     // A real descriptor, so that closing it behaves; no request reaches it.
     sim.socket_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
     return sim.socket_fd;

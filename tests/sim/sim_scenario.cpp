@@ -12,6 +12,16 @@ namespace zsim {
 
 namespace {
 
+struct request_name {
+    const char* name;
+    unsigned long number;
+};
+
+struct errno_name {
+    const char* name;
+    int value;
+};
+
 constexpr request_name request_names[] = {
     {"SIOCGIFINDEX", SIOCGIFINDEX},         {"SIOCGMIIPHY", SIOCGMIIPHY},
     {"SIOCGMIIREG", SIOCGMIIREG},           {"SIOCSMIIREG", SIOCSMIIREG},
@@ -43,20 +53,17 @@ long number(const char* text)
 {
     char* end = nullptr;
     long value = std::strtol(text, &end, 0);
-    if (text == nullptr || end == text || *end != '\0')
-        complain("not a number", text ? text : "(missing)");
+    if (end == text || *end != '\0')
+        complain("not a number", text);
     return value;
 }
 
 void load_state_file()
 {
-    FILE* file = std::fopen(sim.sc.state_path, "r");
-    if (file == nullptr)
-        return; // a first run starts from the defaults
+    // Its own buffer: the scenario that names the file is still being read.
     static char text[64 * 1024];
-    size_t size = std::fread(text, 1, sizeof text - 1, file);
-    std::fclose(file);
-    text[size] = '\0';
+    if (!read_text_file(sim.sc.state_path, text, sizeof text))
+        return; // a first run starts from the defaults
     sim.loading_state = true;
     load_text(text);
     sim.loading_state = false;
@@ -117,6 +124,17 @@ void load_line(char** words, int count)
 
 } // namespace
 
+bool read_text_file(const char* path, char* text, size_t size)
+{
+    FILE* file = std::fopen(path, "r");
+    if (file == nullptr)
+        return false;
+    size_t length = std::fread(text, 1, size - 1, file);
+    std::fclose(file);
+    text[length] = '\0';
+    return true;
+}
+
 void complain(const char* what, const char* text)
 {
     std::fprintf(stderr, "sim: %s: %s\n", what, text);
@@ -130,7 +148,6 @@ unsigned long request_number(const char* name)
             return r.number;
     }
     complain("unknown request", name);
-    return 0;
 }
 
 const char* request_label(unsigned long number)

@@ -2,6 +2,7 @@
 // read, the registers of each simulated PHY, and the record of the run.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <net/if.h>
 
@@ -14,16 +15,6 @@ constexpr unsigned long vport_disable = 0x89F7;
 constexpr unsigned long vport_query = 0x89F8;
 constexpr unsigned long query_num_ports = 0x89FA;
 constexpr unsigned long socket_call = 0; // stands for socket() in "fail" lines
-
-struct request_name {
-    const char* name;
-    unsigned long number;
-};
-
-struct errno_name {
-    const char* name;
-    int value;
-};
 
 constexpr int max_values = 16;
 
@@ -86,6 +77,9 @@ extern simulation sim;
 [[noreturn]] void complain(const char* what, const char* text);
 
 // The scenario (sim_scenario.cpp).
+// Reads the whole of a file into `text` (`size` bytes at most, with its
+// terminator); false when it cannot be opened.
+bool read_text_file(const char* path, char* text, size_t size);
 unsigned long request_number(const char* name);
 const char* request_label(unsigned long number); // null for another request
 void load_text(const char* text);
