@@ -32,7 +32,6 @@ static struct {
     struct recorded requests[max_requests];
 } fake;
 
-int __real_open(const char *path, int flags, ...);
 int __real_close(int fd);
 void *__real_calloc(size_t n, size_t size);
 
@@ -192,11 +191,11 @@ static int is_empty_string(const void *p, const void *callers)
     return p != NULL && p != callers && *(const char *)p == '\0';
 }
 
-static void check_pointer(const void *sent, const void *expected, const char *what, const char *name)
+/* `sent` is `expected`, or an empty string that is not the caller's own. */
+static void check_pointer(const void *sent, const void *expected, const void *callers, const char *what,
+                          const char *name)
 {
-    expect(expected == EMPTY ? is_empty_string(sent, what[0] == 'i' ? (const void *)ITEM : (const void *)BUF)
-                             : sent == expected,
-           what, name);
+    expect(expected == EMPTY ? is_empty_string(sent, callers) : sent == expected, what, name);
 }
 
 static void test_rows_on_present_device(void)
@@ -218,8 +217,8 @@ static void test_rows_on_present_device(void)
         expect(b->item_length == r->item_length, "item_length", r->name);
         expect(b->argument == r->argument, "argument", r->name);
         expect(b->result == -1, "result preset to -1", r->name);
-        check_pointer(b->item, r->item, "item", r->name);
-        check_pointer(b->buffer, r->buffer, "buffer", r->name);
+        check_pointer(b->item, r->item, ITEM, "item", r->name);
+        check_pointer(b->buffer, r->buffer, BUF, "buffer", r->name);
     }
 }
 
