@@ -116,7 +116,6 @@ def fetch(package, cache, members):
     shutil.rmtree(directory, ignore_errors=True)
     os.makedirs(directory)
     with tempfile.TemporaryDirectory(dir=cache) as download:
-        os.chmod(download, 0o755)
         # Downloaded as root into the cache; apt's own user may not reach it.
         run("apt-get", "download", "-q", "-o", "APT::Sandbox::User=root", package, cwd=download,
             stdout=subprocess.DEVNULL)
@@ -130,7 +129,7 @@ def fetch(package, cache, members):
 
 
 def only(pattern):
-    found = glob.glob(pattern, recursive=True)
+    found = glob.glob(pattern)
     if len(found) != 1:
         sys.exit(f"expected one file for {pattern}, found {found}")
     return found[0]
@@ -143,10 +142,9 @@ def images(cache):
     armhf = fetch(kernel_package("linux-image-armmp:armhf"), cache,
                   ["./boot/vmlinuz-*", "./lib/modules/*/kernel/drivers/net/*", "./usr/lib/linux-image-*/vexpress-*"])
     busybox_armhf = fetch("busybox-static:armhf", cache, ["./bin/busybox"])
-    modules = lambda root: os.path.join(root, "lib", "modules")  # noqa: E731
     return {
-        "amd64": dict(kernel=only(f"{amd64}/boot/vmlinuz-*"), modules=modules(amd64), busybox="/bin/busybox"),
-        "armhf": dict(kernel=only(f"{armhf}/boot/vmlinuz-*"), modules=modules(armhf),
+        "amd64": dict(kernel=only(f"{amd64}/boot/vmlinuz-*"), modules=f"{amd64}/lib/modules", busybox="/bin/busybox"),
+        "armhf": dict(kernel=only(f"{armhf}/boot/vmlinuz-*"), modules=f"{armhf}/lib/modules",
                       busybox=f"{busybox_armhf}/bin/busybox",
                       dtb=only(f"{armhf}/usr/lib/linux-image-*/vexpress-v2p-ca9.dtb")),
     }
@@ -198,7 +196,9 @@ def init_script(guest):
              "mount -t proc proc /proc", "mount -t sysfs sys /sys", "mount -t devtmpfs dev /dev",
              "chmod 1777 /tmp", "dmesg -n 1"]
     lines += [f"insmod /modules/{name}.ko" for name in guest.modules]
-    lines += ["ip link set eth0 up", "echo @@ZBEGIN"]
+    # The echo ends the firmware's escape sequences on the console, so that the
+    # first result starts a line of its own.
+    lines += ["ip link set eth0 up", "echo"]
     for number, line in enumerate(guest.lines):
         run_line = f"/zorvex {line.args} >/tmp/out 2>/tmp/err; echo $? >/tmp/status"
         lines.append("rm -f /tmp/out /tmp/err /tmp/status")
