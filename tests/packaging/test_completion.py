@@ -11,7 +11,7 @@ import os
 import shutil
 import subprocess
 
-from usage import command_words, report
+from usage import Tally, command_words
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--zorvex", required=True)
@@ -57,11 +57,16 @@ def complete(words, prefix=()):
     return [w for w in done.stdout.split("\n") if w]
 
 
-problems = []
+tally = Tally()
+
+
+def check(words, expected, prefix=()):
+    got = complete(words, prefix)
+    tally.expect(sorted(got) == sorted(expected), f"zorvex {' '.join(words)}<TAB>: expected {expected}, got {got}")
+
+
 for words, expected in CASES:
-    got = complete(words)
-    if sorted(got) != sorted(expected):
-        problems.append(f"zorvex {' '.join(words)}<TAB>: expected {expected}, got {got}")
+    check(words, expected)
 
 # The interfaces present.
 namespace = f"zorvex-completion-{os.getpid()}"
@@ -71,18 +76,13 @@ if os.geteuid() == 0 and shutil.which("ip") and subprocess.run(["ip", "netns", "
                        check=True)
         subprocess.run(["ip", "-n", namespace, "link", "add", "eth1", "type", "veth", "peer", "name", "lan0"],
                        check=True)
-        checks = [(["e"], ["eth0", "eth1"]), ([""], ["eth0", "eth1"]), (["eth1"], ["eth1"])]
-        for words, expected in checks:
-            got = complete(words, prefix=("ip", "netns", "exec", namespace))
-            if sorted(got) != expected:
-                problems.append(f"interfaces for {words}: expected {expected}, got {got}")
+        in_namespace = ("ip", "netns", "exec", namespace)
+        check(["e"], ["eth0", "eth1"], in_namespace)
+        check([""], ["eth0", "eth1"], in_namespace)
+        check(["eth1"], ["eth1"], in_namespace)
     finally:
         subprocess.run(["ip", "netns", "del", namespace])
 else:
     print("not root: checking the interfaces against this host's own")
-    checks = [([""], [os.path.basename(p) for p in glob.glob("/sys/class/net/eth*")])]
-    for words, expected in checks:
-        got = complete(words)
-        if sorted(got) != sorted(expected):
-            problems.append(f"interfaces: expected {expected}, got {got}")
-report(problems, len(CASES) + len(checks))
+    check([""], [os.path.basename(p) for p in glob.glob("/sys/class/net/eth*")])
+tally.finish()

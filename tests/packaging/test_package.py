@@ -10,7 +10,7 @@ import subprocess
 import sys
 import tempfile
 
-from usage import report
+from usage import Tally
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "cli"))
 from harness import USAGE  # noqa: E402
@@ -38,24 +38,17 @@ def run(*command, **kwargs):
     return subprocess.run(command, capture_output=True, text=True, **kwargs)
 
 
-problems = []
-checked = 0
-
-
-def expect(ok, what):
-    global checked
-    checked += 1
-    if not ok:
-        problems.append(what)
-
+tally = Tally()
+expect = tally.expect
 
 with tempfile.TemporaryDirectory(prefix="zorvex-package-") as work:
     made = run("cpack", "-G", "DEB", "-B", work, "--config", os.path.join(opts.build, "CPackConfig.cmake"),
                cwd=opts.build)
     arch = run("dpkg", "--print-architecture").stdout.strip()
     deb = os.path.join(work, f"zorvex_{opts.version}_{arch}.deb")
-    if made.returncode != 0 or not os.path.exists(deb):
-        report([f"no {os.path.basename(deb)}: {made.stdout}{made.stderr}"], 1)
+    expect(made.returncode == 0 and os.path.exists(deb), f"no {os.path.basename(deb)}: {made.stdout}{made.stderr}")
+    if tally.problems:
+        tally.finish()
 
     listing = run("dpkg-deb", "-c", deb).stdout
     paths = [line.split()[-1] for line in listing.splitlines()]
@@ -90,4 +83,4 @@ with tempfile.TemporaryDirectory(prefix="zorvex-package-") as work:
     if built.returncode == 0:
         ran = run(program)
         expect(ran.stdout == "Unable to open device /dev/quixboard.\nresult -1\n", f"the board program: {ran.stdout!r}")
-report(problems, checked)
+tally.finish()
