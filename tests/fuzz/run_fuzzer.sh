@@ -23,8 +23,7 @@ UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:log_path=$work/ubsan \
   "$fuzzer" -max_total_time="$seconds" -max_len=256 -close_fd_mask=2 -print_final_stats=1 \
     -artifact_prefix="$work/" "$work/corpus" 2>&1 | grep -v -E '^#[0-9]+' || status=${PIPESTATUS[0]}
 
-findings=$(find "$work" -maxdepth 1 -name 'crash-*' -o -maxdepth 1 -name 'leak-*' -o -maxdepth 1 -name 'timeout-*' \
-  -o -maxdepth 1 -name 'oom-*')
+findings=$(find "$work" -maxdepth 1 \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \))
 if [ "$status" -ne 0 ] || [ -n "$findings" ]; then
   mkdir -p "$build/findings"
   for report in "$work"/asan* "$work"/ubsan*; do [ -e "$report" ] && cat "$report"; done
