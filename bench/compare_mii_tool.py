@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Benchmarks `zorvex eth0 media-type` against `mii-tool eth0` on the same
 simulated healthy PHY (auto-negotiation on, partner acknowledged,
 100baseTx-FD, link up), both reading its clause-22 registers through the same

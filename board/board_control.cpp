@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: MIT
 #include "board/board_control.h"
 
-#include <cstdlib>
-#include <cstring>
-#include <cstdio>
+#include <stdlib.h>
+#include <string.h>
+#include <stdio.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -37,7 +38,7 @@ int boardIoctl(uint32_t code, int32_t selector, const void* item, int32_t item_l
 {
     int device = open(board_device, O_RDWR);
     if (device < 0) {
-        std::puts("Unable to open device /dev/quixboard.");
+        puts("Unable to open device /dev/quixboard.");
         return -1;
     }
     // The result is preset, so that a request the driver never answered is
@@ -51,11 +52,11 @@ int boardIoctl(uint32_t code, int32_t selector, const void* item, int32_t item_l
 int boardWriteIfChanged(const void* item, const void* data, int32_t length)
 {
     // Without a scratch buffer there is nothing to compare with: write.
-    void* scratch = length >= 0 ? std::calloc(static_cast<size_t>(length), 1) : nullptr;
+    void* scratch = length >= 0 ? calloc(static_cast<size_t>(length), 1) : nullptr;
     if (scratch != nullptr) {
         int read = boardIoctl(BOARD_REQUEST_CODE(0x01), 6, item, length, length, scratch);
-        bool same = read >= 0 && std::memcmp(scratch, data, static_cast<size_t>(length)) == 0;
-        std::free(scratch);
+        bool same = read >= 0 && memcmp(scratch, data, static_cast<size_t>(length)) == 0;
+        free(scratch);
         if (same)
             return 0;
     }

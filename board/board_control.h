@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Board control: fixed requests to the board driver's device, /dev/quixboard.
  * Each call opens the device, sends one request and closes it again.
  * Callable from C and C++. */

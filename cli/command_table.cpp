@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: MIT
 #include "cli/command_table.h"
 
 #include "commands/handlers.h"
 
-#include <cstdio>
-#include <cstring>
+#include <stdio.h>
+#include <string.h>
 
 namespace {
 
@@ -30,7 +31,7 @@ constexpr command_entry command_table[] = {
 const command_entry* command_lookup(const char* word)
 {
     for (const command_entry& entry : command_table) {
-        if (std::strcmp(entry.name, word) == 0)
+        if (strcmp(entry.name, word) == 0)
             return &entry;
     }
     return nullptr;
@@ -38,7 +39,7 @@ const command_entry* command_lookup(const char* word)
 
 void command_help(const command_entry* entry)
 {
-    std::fprintf(stderr, "  %s %s\n\n", entry->name, entry->help_text);
+    fprintf(stderr, "  %s %s\n\n", entry->name, entry->help_text);
 }
 
 void command_helpall()
@@ -49,6 +50,6 @@ void command_helpall()
 
 void print_usage()
 {
-    std::fputs("Usage: zorvex <interface> <command> [arguments...]\n\ncommands:\n", stderr);
+    fputs("Usage: zorvex <interface> <command> [arguments...]\n\ncommands:\n", stderr);
     command_helpall();
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command rows and every piece of help output. This is the only place
 // that knows the command words and their help texts.
 #pragma once

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: MIT
 #include "cli/dispatch.h"
 
 #include "cli/command_table.h"
 #include "phy/driver_requests.h"
 
-#include <cstdio>
-#include <cstring>
+#include <stdio.h>
+#include <string.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,19 +15,19 @@ namespace {
 // confirmed it. false after a message when the name is refused.
 bool select_interface(int sock, ifreq* block, const char* name)
 {
-    if (std::strncmp(name, "eth", 3) != 0) {
-        std::fprintf(stderr, "invalid interface name %sx\n", name);
+    if (strncmp(name, "eth", 3) != 0) {
+        fprintf(stderr, "invalid interface name %sx\n", name);
         return false;
     }
     // A name that does not fit is refused, not cut: a cut name could be
     // another interface's.
-    if (std::strlen(name) >= sizeof block->ifr_name) {
-        std::fprintf(stderr, "invalid interface name %s\n", name);
+    if (strlen(name) >= sizeof block->ifr_name) {
+        fprintf(stderr, "invalid interface name %s\n", name);
         return false;
     }
-    std::strcpy(block->ifr_name, name);
+    strcpy(block->ifr_name, name);
     if (driver_name_request(sock, SIOCGIFINDEX, block) < 0) {
-        std::fprintf(stderr, "invalid interface name %s\n", name);
+        fprintf(stderr, "invalid interface name %s\n", name);
         return false;
     }
     return true;
@@ -42,19 +43,19 @@ int zorvex_run(int argc, char** argv)
     }
     const command_entry* entry = command_lookup(argv[2]);
     if (entry == nullptr) {
-        std::fprintf(stderr, "invalid command [%s]\n", argv[2]);
+        fprintf(stderr, "invalid command [%s]\n", argv[2]);
         print_usage();
         return -1;
     }
     if (argc < entry->min_args + 3) {
-        std::fputs("incorrect number of arguments for command\n", stderr);
+        fputs("incorrect number of arguments for command\n", stderr);
         command_help(entry);
         return -1;
     }
 
     int sock = socket(AF_INET, SOCK_DGRAM, 0);
     if (sock < 0) {
-        std::fputs("socket open error\n", stderr);
+        fputs("socket open error\n", stderr);
         return -1;
     }
     ifreq block{};

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One run of zorvex over its command line, shared by main and the fuzzer.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/dispatch.h"
 
 int main(int argc, char** argv)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-builds for 32-bit ARM (armhf) with Debian's g++-arm-linux-gnueabihf,
 # and runs what it builds under qemu-arm, so that ctest works on this host:
 #   cmake -S . -B build-armhf -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake

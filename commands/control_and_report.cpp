@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commands/control_and_report.h"
 
 #include "phy/link_status.h"

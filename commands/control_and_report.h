@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What media-type and phy-reset share: a write of the control register, a
 // pause while the PHY settles, and the link status report.
 #pragma once

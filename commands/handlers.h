@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The four command handlers, one a row of the command table.
 #pragma once
 

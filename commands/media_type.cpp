@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: MIT
 #include "cli/command_table.h"
 #include "commands/control_and_report.h"
 #include "commands/handlers.h"
 #include "commands/port_argument.h"
 
-#include <cstring>
+#include <string.h>
 #include <linux/mii.h>
 
 namespace {
@@ -26,7 +27,7 @@ constexpr media_option media_options[] = {
 const media_option* find_media_option(const char* word)
 {
     for (const media_option& option : media_options) {
-        if (std::strcmp(option.word, word) == 0)
+        if (strcmp(option.word, word) == 0)
             return &option;
     }
     return nullptr;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/command_table.h"
 #include "commands/control_and_report.h"
 #include "commands/handlers.h"

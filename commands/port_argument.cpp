@@ -1,13 +1,14 @@
+// SPDX-License-Identifier: MIT
 #include "commands/port_argument.h"
 
 #include "cli/command_table.h"
 #include "phy/port_selection.h"
 
-#include <cstring>
+#include <string.h>
 
 bool is_port_keyword(const char* arg)
 {
-    return std::strncmp(arg, "port", 4) == 0;
+    return strncmp(arg, "port", 4) == 0;
 }
 
 namespace {

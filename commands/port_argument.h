@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The port part of a PHY command's line: nothing, or a port keyword and the
 // port number after it.
 #pragma once

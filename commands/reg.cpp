@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: MIT
 #include "cli/command_table.h"
 #include "commands/handlers.h"
 #include "commands/port_argument.h"
 #include "phy/mii_access.h"
 #include "phy/numbers.h"
 
-#include <cstdio>
+#include <stdio.h>
 
 // reg <register> [value] [port N]: reads one MII register, or writes it and
 // reads it back.
@@ -39,6 +40,6 @@ int handle_reg(int sock, ifreq* block, const command_entry* entry, char** argv)
     int readback = mii_read_register(sock, block, phy, reg);
     if (readback < 0)
         return -1;
-    std::fprintf(stderr, "mii register %d is 0x%04x\n", reg, static_cast<unsigned int>(readback));
+    fprintf(stderr, "mii register %d is 0x%04x\n", reg, static_cast<unsigned int>(readback));
     return failed ? -1 : 0;
 }

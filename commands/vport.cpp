@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: MIT
 #include "cli/command_table.h"
 #include "commands/handlers.h"
 #include "phy/driver_requests.h"
 
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
 
 namespace {
 
@@ -23,7 +24,7 @@ constexpr vport_action vport_actions[] = {
 const vport_action* find_vport_action(const char* word)
 {
     for (const vport_action& action : vport_actions) {
-        if (std::strcmp(action.word, word) == 0)
+        if (strcmp(action.word, word) == 0)
             return &action;
     }
     return nullptr;
@@ -45,11 +46,11 @@ int handle_vport(int sock, ifreq* block, const command_entry* entry, char** argv
         uint32_t answer = 0;
         result = driver_data_request(sock, action->request, block, &answer);
         if (result == 0)
-            std::fprintf(stderr, "%u\n", static_cast<unsigned int>(answer));
+            fprintf(stderr, "%u\n", static_cast<unsigned int>(answer));
     } else {
         result = driver_name_request(sock, action->request, block);
     }
     if (result != 0)
-        std::fputs("command return error!\n", stderr);
+        fputs("command return error!\n", stderr);
     return result;
 }

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # bash completion for zorvex                                 -*- shell-script -*-
 # zorvex <interface> <command> [arguments...]
 

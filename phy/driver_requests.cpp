@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: MIT
 #include "phy/driver_requests.h"
 
-#include <cstring>
+#include <string.h>
 #include <sys/ioctl.h>
 
 int driver_name_request(int sock, unsigned long request, ifreq* block)
@@ -17,8 +18,8 @@ int driver_data_request(int sock, unsigned long request, ifreq* block, void* dat
 int driver_mii_request(int sock, unsigned long request, ifreq* block, mii_ioctl_data* mii)
 {
     // Copied rather than cast: the union is not declared to hold mii_ioctl_data.
-    std::memcpy(&block->ifr_ifru, mii, sizeof *mii);
+    memcpy(&block->ifr_ifru, mii, sizeof *mii);
     int result = ioctl(sock, request, block);
-    std::memcpy(mii, &block->ifr_ifru, sizeof *mii);
+    memcpy(mii, &block->ifr_ifru, sizeof *mii);
     return result;
 }

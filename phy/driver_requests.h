@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: MIT
 // The requests zorvex sends to the kernel's Ethernet driver, and the only
 // functions that send them. Every request goes through the one control socket
 // and the one request block that the front end owns.
 #pragma once
 
-#include <cstddef>
+#include <stddef.h>
 #include <linux/mii.h>
 #include <linux/sockios.h>
 #include <net/if.h>

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: MIT
 #include "phy/link_status.h"
 
 #include "phy/mii_access.h"
 
-#include <cstdio>
+#include <stdio.h>
 #include <linux/mii.h>
 
 namespace {
@@ -29,11 +30,11 @@ void show_negotiated_media(int common)
 {
     for (int bit : media_preference_order) {
         if (any_set(common, 1 << bit)) {
-            std::fprintf(stderr, "The autonegotiated media type is %s.\n", media_type_names[bit]);
+            fprintf(stderr, "The autonegotiated media type is %s.\n", media_type_names[bit]);
             return;
         }
     }
-    std::fputs("No common media type was autonegotiated!\n"
+    fputs("No common media type was autonegotiated!\n"
                "This is extremely unusual and typically indicates a configuration error.\n"
                "Perhaps the advertised capability set was intentionally limited.\n",
                stderr);
@@ -50,7 +51,7 @@ link_report show_link_status(int sock, ifreq* block, int phy)
     if (status < 0)
         return link_report_read_failed;
     if (control == 0xFFFF || status == 0) {
-        std::fputs("  No MII transceiver present!.\n", stderr);
+        fputs("  No MII transceiver present!.\n", stderr);
         return link_report_no_transceiver;
     }
     int advertised = mii_read_register(sock, block, phy, MII_ADVERTISE);
@@ -61,11 +62,11 @@ link_report show_link_status(int sock, ifreq* block, int phy)
         return link_report_read_failed;
 
     if (any_set(control, BMCR_ANENABLE)) {
-        std::fputs("Auto-negotiation enabled.\n", stderr);
+        fputs("Auto-negotiation enabled.\n", stderr);
         if (any_set(partner, LPA_LPACK))
             show_negotiated_media(advertised & partner & ability_bits);
     } else {
-        std::fprintf(stderr, "Auto-negotiation disabled, with\n Speed fixed at 10%s mbps, %s-duplex.\n",
+        fprintf(stderr, "Auto-negotiation disabled, with\n Speed fixed at 10%s mbps, %s-duplex.\n",
                      any_set(control, BMCR_SPEED100) ? "0" : "", any_set(control, BMCR_FULLDPLX) ? "full" : "half");
     }
 
@@ -76,6 +77,6 @@ link_report show_link_status(int sock, ifreq* block, int phy)
     int link = mii_read_register(sock, block, phy, MII_BMSR);
     if (link < 0)
         return link_report_read_failed;
-    std::fprintf(stderr, "Link is %s\n", any_set(link, BMSR_LSTATUS) ? "up" : "down");
+    fprintf(stderr, "Link is %s\n", any_set(link, BMSR_LSTATUS) ? "up" : "down");
     return link_report_done;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The link status report that follows media-type and phy-reset.
 #pragma once
 

@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: MIT
 #include "phy/mii_access.h"
 
 #include "phy/driver_requests.h"
 
-#include <cerrno>
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
+#include <errno.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
 
 int mii_get_phy_address(int sock, ifreq* block)
 {
@@ -21,7 +22,7 @@ int mii_read_register(int sock, ifreq* block, int phy, int reg)
     mii.phy_id = static_cast<uint16_t>(phy);
     mii.reg_num = static_cast<uint16_t>(reg);
     if (driver_mii_request(sock, SIOCGMIIREG, block, &mii) < 0) {
-        std::fprintf(stderr, "SIOCGMIIREG on %s failed: %s\n", block->ifr_name, std::strerror(errno));
+        fprintf(stderr, "SIOCGMIIREG on %s failed: %s\n", block->ifr_name, strerror(errno));
         return -1;
     }
     return mii.val_out;
@@ -34,7 +35,7 @@ int mii_write_register(int sock, ifreq* block, int phy, int reg, int value)
     mii.reg_num = static_cast<uint16_t>(reg);
     mii.val_in = static_cast<uint16_t>(value);
     if (driver_mii_request(sock, SIOCSMIIREG, block, &mii) < 0) {
-        std::fprintf(stderr, "SIOCSMIIREG on %s failed: %s\n", block->ifr_name, std::strerror(errno));
+        fprintf(stderr, "SIOCSMIIREG on %s failed: %s\n", block->ifr_name, strerror(errno));
         return -1;
     }
     return 0;

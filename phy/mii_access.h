@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Register access to a transceiver through the MII requests.
 #pragma once
 

@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: MIT
 #include "phy/numbers.h"
 
-#include <climits>
+#include <limits.h>
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Readers for the whole numbers of a command line. Each takes the whole
 // argument: anything left over after the number refuses it.
 #pragma once

@@ -1,20 +1,21 @@
+// SPDX-License-Identifier: MIT
 #include "phy/port_selection.h"
 
 #include "phy/driver_requests.h"
 #include "phy/mii_access.h"
 #include "phy/numbers.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
+#include <errno.h>
+#include <limits.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
 
 int switch_port_count(int sock, ifreq* block)
 {
     int32_t count = 0;
     if (driver_data_request(sock, SIOCGQUERYNUMPORTS, block, &count) < 0) {
-        std::fprintf(stderr, "interface %s ioctl SIOCGQUERYNUMPORTS error!\n", block->ifr_name);
+        fprintf(stderr, "interface %s ioctl SIOCGQUERYNUMPORTS error!\n", block->ifr_name);
         return -1;
     }
     return count;
@@ -26,7 +27,7 @@ int parse_port_number(int sock, ifreq* block, const char* text)
     if (count < 0)
         return -1;
     if (count == 1) {
-        std::fprintf(stderr, "interface %s is not Ethernet Switch, don't specify port number\n", block->ifr_name);
+        fprintf(stderr, "interface %s is not Ethernet Switch, don't specify port number\n", block->ifr_name);
         return -1;
     }
     // A missing or malformed number is out of range; a negative one fails
@@ -36,7 +37,7 @@ int parse_port_number(int sock, ifreq* block, const char* text)
         port = INT_MAX;
     if (port < count)
         return port;
-    std::fprintf(stderr, "Invalid port, interface %s Ethernet Switch port range 0 to %d\n", block->ifr_name,
+    fprintf(stderr, "Invalid port, interface %s Ethernet Switch port range 0 to %d\n", block->ifr_name,
                  count - 1);
     return -1;
 }
@@ -47,7 +48,7 @@ int implicit_port(int sock, ifreq* block)
     if (count < 0)
         return -1;
     if (count > 1) {
-        std::fprintf(stderr, "interface %s is Ethernet Switch, please use port [0-%d] argument\n",
+        fprintf(stderr, "interface %s is Ethernet Switch, please use port [0-%d] argument\n",
                      block->ifr_name, count - 1);
         return -1;
     }
@@ -59,7 +60,7 @@ int phy_address_for_port(int sock, ifreq* block, int port)
     int address = mii_get_phy_address(sock, block);
     if (address < 0) {
         // Going on would address PHY 0xFFFF, which may be another device.
-        std::fprintf(stderr, "SIOCGMIIPHY on %s failed: %s\n", block->ifr_name, std::strerror(errno));
+        fprintf(stderr, "SIOCGMIIPHY on %s failed: %s\n", block->ifr_name, strerror(errno));
         return -1;
     }
     return port | address;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which transceiver a command means: the switch port, and the PHY address
 // that every register request of the run then carries.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """What the device needs of the zorvex binary: libc alone (no C++ runtime, no
 libgcc_s), or nothing at all when linked static; and a small stripped size."""
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The board layer against a simulated board device. The library's open,
  * ioctl, close and calloc are linked to the fakes below (ld --wrap), so the
  * device can be missing, or present with a descriptor that records each

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Runs the real zorvex on the simulated driver, one case a command line.
 
 Each case gives a command line and a scenario for the simulated driver, and

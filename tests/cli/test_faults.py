@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Fault injection: for representative lines of every command, on a plain
 interface and on a four-port switch, the k-th request of the run fails, for
 every k, with EIO, EOPNOTSUPP and EPERM. Whatever fails, zorvex must not be

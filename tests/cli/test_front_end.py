@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The command line's checks, in the order a run makes them."""
 
 from harness import COUNT, HELP, PHY, PLAIN, SOCKET, USAGE, Case, opened, read, refused_interface, run

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Hostile command lines: names too long for the request block, empty
 strings, format directives, bytes that are not UTF-8, numbers beyond 32 and
 64 bits, and signs in odd places. Each gets a clear message and a non-zero

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The link status report, shown by media-type alone on a plain interface."""
 
 from harness import COUNT, PHY, PLAIN, Case, opened, read, report_reads, run

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """media-type: the options and their control values, the pause after auto,
 the port rules, and failed requests. The PHY behaves like a clause-22 PHY."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """phy-reset: the reset write, the pause, the report, and the port rules.
 The PHY behaves like a clause-22 PHY: a reset restores its defaults."""
 

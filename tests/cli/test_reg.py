@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """reg: the register, the value, the port rules, and failed requests."""
 
 from harness import (BAD_PORT, COUNT, COUNT_REFUSED, NOT_SWITCH, ON_SWITCH, PHY, PLAIN, SWITCH, Case, opened,

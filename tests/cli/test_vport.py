@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """vport: the three sub-commands and what the driver's results become."""
 
 from harness import HELP, SWITCH, Case, opened, run

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns its input into a command line and runs the whole of zorvex on it, in
 // process, against the simulated driver: the first byte picks the driver's
 // scenario, and the rest, split at NUL bytes, are the arguments after the

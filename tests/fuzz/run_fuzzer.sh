@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Fuzzes zorvex's whole command path for a bounded time with ASan and UBSan,
 # starting from the seed corpus, and fails on any finding. Findings are kept
 # in the build directory's findings/.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The bash completion, driven in bash as bash-completion would: set
 COMP_WORDS and COMP_CWORD, call the function, read COMPREPLY.
 

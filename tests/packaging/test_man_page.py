@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The man page renders without a groff warning, and its COMMANDS section
 has every command of the command table."""
 

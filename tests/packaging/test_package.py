@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The Debian package: built with CPack, its name, contents and libc
 dependency checked, unpacked into a scratch root with dpkg -x, and used from
 there: the installed zorvex prints its usage, man finds its page, and a C

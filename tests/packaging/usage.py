@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """What the packaging checks share: the command words of the built zorvex,
 read from its usage output (the command table is the only place that knows
 them), and the tally of checks."""

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """zorvex on real Linux Ethernet drivers, whose MII requests reach PHYs that
 QEMU emulates: Debian's own kernels boot under qemu-system (software
 emulation) with a small initramfs of busybox and a static zorvex, run a list

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """zorvex against the real kernel: a veth pair named eth0/eth1 in a network
 namespace of its own. veth has no MII and no switch support, so it shows the
 refusals of a real driver; a missing interface shows the kernel's own check.

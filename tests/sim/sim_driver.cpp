@@ -1,13 +1,14 @@
+// SPDX-License-Identifier: MIT
 #include "sim_driver.h"
 
 #include "sim_state.h"
 
-#include <cerrno>
-#include <cstdarg>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <errno.h>
+#include <stdarg.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 #include <fcntl.h>
 #include <linux/mii.h>
 #include <linux/sockios.h>
@@ -34,7 +35,7 @@ void record(const char* format, ...)
     char line[512];
     va_list args;
     va_start(args, format);
-    int length = std::vsnprintf(line, sizeof line - 1, format, args);
+    int length = vsnprintf(line, sizeof line - 1, format, args);
     va_end(args);
     if (length < 0)
         return;
@@ -46,10 +47,10 @@ void record(const char* format, ...)
 
 bool known_interface(const ifreq* block)
 {
-    if (std::memchr(block->ifr_name, '\0', IFNAMSIZ) == nullptr)
+    if (memchr(block->ifr_name, '\0', IFNAMSIZ) == nullptr)
         return false;
     for (int i = 0; i < sim.sc.interface_count; ++i) {
-        if (std::strcmp(sim.sc.interfaces[i], block->ifr_name) == 0)
+        if (strcmp(sim.sc.interfaces[i], block->ifr_name) == 0)
             return true;
     }
     return false;
@@ -63,12 +64,12 @@ void describe_name(const ifreq* block, char* out, size_t size)
     size_t i = 0;
     for (; i < IFNAMSIZ && block->ifr_name[i] != '\0'; ++i) {
         auto c = static_cast<unsigned char>(block->ifr_name[i]);
-        int n = (c > 0x20 && c < 0x7f) ? std::snprintf(out + used, size - used, "%c", c)
-                                       : std::snprintf(out + used, size - used, "\\x%02x", c);
+        int n = (c > 0x20 && c < 0x7f) ? snprintf(out + used, size - used, "%c", c)
+                                       : snprintf(out + used, size - used, "\\x%02x", c);
         used += static_cast<size_t>(n);
     }
     if (i == IFNAMSIZ)
-        std::snprintf(out + used, size - used, "<unterminated>");
+        snprintf(out + used, size - used, "<unterminated>");
 }
 
 int fail_with(int error)
@@ -107,7 +108,7 @@ void record_request(unsigned long request, const ifreq* block, const char* label
     char name[IFNAMSIZ * 4 + 16];
     describe_name(block, name, sizeof name);
     mii_ioctl_data mii;
-    std::memcpy(&mii, &block->ifr_ifru, sizeof mii);
+    memcpy(&mii, &block->ifr_ifru, sizeof mii);
     if (label == nullptr) {
         record("ioctl 0x%lx %s", request, name);
     } else if (request == SIOCGMIIPHY) {
@@ -118,7 +119,7 @@ void record_request(unsigned long request, const ifreq* block, const char* label
         record("%s %s phy=0x%04x reg=%u val=0x%04x", label, name, mii.phy_id, mii.reg_num, mii.val_in);
     } else if (request == query_num_ports || request == vport_query) {
         int32_t preset = 0;
-        std::memcpy(&preset, block->ifr_data, sizeof preset);
+        memcpy(&preset, block->ifr_data, sizeof preset);
         record("%s %s data=%d", label, name, preset);
     } else {
         record("%s %s", label, name);
@@ -128,7 +129,7 @@ void record_request(unsigned long request, const ifreq* block, const char* label
 int answer(unsigned long request, ifreq* block)
 {
     mii_ioctl_data mii;
-    std::memcpy(&mii, &block->ifr_ifru, sizeof mii);
+    memcpy(&mii, &block->ifr_ifru, sizeof mii);
     switch (request) {
     case SIOCGIFINDEX:
         block->ifr_ifindex = 2;
@@ -146,11 +147,11 @@ int answer(unsigned long request, ifreq* block)
         break;
     case query_num_ports: {
         int32_t ports = sim.sc.ports;
-        std::memcpy(block->ifr_data, &ports, sizeof ports);
+        memcpy(block->ifr_data, &ports, sizeof ports);
         return 0;
     }
     case vport_query:
-        std::memcpy(block->ifr_data, &sim.sc.vport, sizeof sim.sc.vport);
+        memcpy(block->ifr_data, &sim.sc.vport, sizeof sim.sc.vport);
         return 0;
     case vport_enable:
     case vport_disable:
@@ -158,7 +159,7 @@ int answer(unsigned long request, ifreq* block)
     default:
         return fail_with(EOPNOTSUPP);
     }
-    std::memcpy(&block->ifr_ifru, &mii, sizeof mii);
+    memcpy(&block->ifr_ifru, &mii, sizeof mii);
     return 0;
 }
 
@@ -177,7 +178,7 @@ void sim_configure(const char* scenario_text, const char* log_path)
     sim.sc.ports = 1;
     sim.sc.phy = 1;
     sim.sc.interface_count = 1;
-    std::snprintf(sim.sc.interfaces[0], IFNAMSIZ, "eth0");
+    snprintf(sim.sc.interfaces[0], IFNAMSIZ, "eth0");
     if (log_path != nullptr && *log_path != '\0') {
         sim.log_fd = open(log_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
         if (sim.log_fd < 0)
@@ -192,10 +193,10 @@ void sim_configure_from_environment(void)
         return;
     static char text[64 * 1024];
     text[0] = '\0';
-    const char* path = std::getenv("ZSIM_SCENARIO");
+    const char* path = getenv("ZSIM_SCENARIO");
     if (path != nullptr && !read_text_file(path, text, sizeof text))
         complain("cannot read scenario", path);
-    sim_configure(text, std::getenv("ZSIM_LOG"));
+    sim_configure(text, getenv("ZSIM_LOG"));
 }
 
 int sim_failed_requests(void)
@@ -229,7 +230,7 @@ int sim_ioctl(int fd, unsigned long request, void* arg)
     record_request(request, block, label);
 
     mii_ioctl_data mii;
-    std::memcpy(&mii, &block->ifr_ifru, sizeof mii);
+    memcpy(&mii, &block->ifr_ifru, sizeof mii);
     int reg = (request == SIOCGMIIREG || request == SIOCSMIIREG) ? mii.reg_num : -1;
     if (int error = injected_failure(request, reg))
         return fail_with(error);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A simulated Ethernet driver: it answers the control socket's requests the
 // way the kernel's eth driver would, as a scenario tells it, and records every
 // request with the fields the program supplied.

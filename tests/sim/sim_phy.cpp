@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: MIT
 // The registers at each PHY address: as the scenario set them and writes
 // left them, or, in the clause22 model, a PHY that resets, negotiates and
 // latches its link bit low as a real one does.
 #include "sim_state.h"
 
-#include <cstdio>
+#include <stdio.h>
 #include <linux/mii.h>
 
 namespace zsim {
@@ -142,16 +143,16 @@ void save_state()
 {
     if (sim.sc.state_path[0] == '\0')
         return;
-    FILE* file = std::fopen(sim.sc.state_path, "w");
+    FILE* file = fopen(sim.sc.state_path, "w");
     if (file == nullptr)
         complain("cannot write state", sim.sc.state_path);
     for (int i = 0; i < sim.sc.register_count; ++i) {
         const phy_register& r = sim.sc.registers[i];
-        std::fprintf(file, "reg %d %d 0x%04x\n", r.phy, r.reg, r.values[r.next]);
+        fprintf(file, "reg %d %d 0x%04x\n", r.phy, r.reg, r.values[r.next]);
     }
     for (int i = 0; i < sim.sc.latched_count; ++i)
-        std::fprintf(file, "latched %d\n", sim.sc.latched[i]);
-    std::fclose(file);
+        fprintf(file, "latched %d\n", sim.sc.latched[i]);
+    fclose(file);
 }
 
 } // namespace zsim

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Preloaded into zorvex, this puts the simulated driver where the kernel
  * would be: the control socket, its requests, and the pauses, which are
  * recorded instead of slept. Descriptors that are not the control socket go

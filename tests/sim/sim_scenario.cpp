@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: MIT
 // The scenario: its text, read line by line, and the state file that
 // carries the registers from run to run.
 #include "sim_state.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 #include <linux/sockios.h>
 
 namespace zsim {
@@ -39,11 +40,11 @@ constexpr errno_name errno_names[] = {
 int error_number(const char* name)
 {
     for (const errno_name& e : errno_names) {
-        if (std::strcmp(e.name, name) == 0)
+        if (strcmp(e.name, name) == 0)
             return e.value;
     }
     char* end = nullptr;
-    long value = std::strtol(name, &end, 0);
+    long value = strtol(name, &end, 0);
     if (end == name || *end != '\0')
         complain("unknown errno", name);
     return static_cast<int>(value);
@@ -52,7 +53,7 @@ int error_number(const char* name)
 long number(const char* text)
 {
     char* end = nullptr;
-    long value = std::strtol(text, &end, 0);
+    long value = strtol(text, &end, 0);
     if (end == text || *end != '\0')
         complain("not a number", text);
     return value;
@@ -72,50 +73,50 @@ void load_state_file()
 void load_line(char** words, int count)
 {
     const char* key = words[0];
-    if (std::strcmp(key, "interface") == 0) {
+    if (strcmp(key, "interface") == 0) {
         sim.sc.interface_count = 0;
         for (int i = 1; i < count && sim.sc.interface_count < 8; ++i) {
-            std::snprintf(sim.sc.interfaces[sim.sc.interface_count++], IFNAMSIZ, "%s", words[i]);
+            snprintf(sim.sc.interfaces[sim.sc.interface_count++], IFNAMSIZ, "%s", words[i]);
         }
-    } else if (std::strcmp(key, "ports") == 0 && count == 2) {
+    } else if (strcmp(key, "ports") == 0 && count == 2) {
         sim.sc.ports = static_cast<int>(number(words[1]));
-    } else if (std::strcmp(key, "phy") == 0 && count == 2) {
+    } else if (strcmp(key, "phy") == 0 && count == 2) {
         sim.sc.phy = static_cast<int>(number(words[1]));
-    } else if (std::strcmp(key, "vport") == 0 && count == 2) {
-        sim.sc.vport = static_cast<uint32_t>(std::strtoul(words[1], nullptr, 0));
-    } else if (std::strcmp(key, "model") == 0 && count == 2) {
-        if (std::strcmp(words[1], "clause22") == 0)
+    } else if (strcmp(key, "vport") == 0 && count == 2) {
+        sim.sc.vport = static_cast<uint32_t>(strtoul(words[1], nullptr, 0));
+    } else if (strcmp(key, "model") == 0 && count == 2) {
+        if (strcmp(words[1], "clause22") == 0)
             sim.sc.model = phy_model::clause22;
-        else if (std::strcmp(words[1], "registers") == 0)
+        else if (strcmp(words[1], "registers") == 0)
             sim.sc.model = phy_model::registers;
         else
             complain("unknown model", words[1]);
-    } else if (std::strcmp(key, "reg") == 0 && count >= 4 && count - 3 <= max_values) {
+    } else if (strcmp(key, "reg") == 0 && count >= 4 && count - 3 <= max_values) {
         phy_register* r = find_register(static_cast<int>(number(words[1])), static_cast<int>(number(words[2])));
         r->count = count - 3;
         r->next = 0;
         for (int i = 3; i < count; ++i)
             r->values[i - 3] = static_cast<unsigned>(number(words[i])) & 0xFFFF;
-    } else if (std::strcmp(key, "latched") == 0 && count == 2) {
+    } else if (strcmp(key, "latched") == 0 && count == 2) {
         set_latch(static_cast<int>(number(words[1])));
-    } else if (std::strcmp(key, "fail") == 0 && count >= 3 && sim.sc.failure_count < 32) {
+    } else if (strcmp(key, "fail") == 0 && count >= 3 && sim.sc.failure_count < 32) {
         failure& f = sim.sc.failures[sim.sc.failure_count++];
         f = {request_number(words[1]), error_number(words[2]), -1, 0, 0};
         for (int i = 3; i + 1 < count; i += 2) {
-            if (std::strcmp(words[i], "reg") == 0)
+            if (strcmp(words[i], "reg") == 0)
                 f.reg = static_cast<int>(number(words[i + 1]));
-            else if (std::strcmp(words[i], "nth") == 0)
+            else if (strcmp(words[i], "nth") == 0)
                 f.nth = static_cast<int>(number(words[i + 1]));
             else
                 complain("unknown fail option", words[i]);
         }
-    } else if (std::strcmp(key, "fail-at") == 0 && count == 3) {
+    } else if (strcmp(key, "fail-at") == 0 && count == 3) {
         sim.sc.fail_at = static_cast<int>(number(words[1]));
         sim.sc.fail_at_error = error_number(words[2]);
-    } else if (std::strcmp(key, "result") == 0 && count == 3 && sim.sc.result_count < 16) {
+    } else if (strcmp(key, "result") == 0 && count == 3 && sim.sc.result_count < 16) {
         sim.sc.results[sim.sc.result_count++] = {request_number(words[1]), static_cast<int>(number(words[2]))};
-    } else if (std::strcmp(key, "state") == 0 && count == 2 && !sim.loading_state) {
-        std::snprintf(sim.sc.state_path, sizeof sim.sc.state_path, "%s", words[1]);
+    } else if (strcmp(key, "state") == 0 && count == 2 && !sim.loading_state) {
+        snprintf(sim.sc.state_path, sizeof sim.sc.state_path, "%s", words[1]);
         load_state_file();
     } else {
         complain("cannot read scenario line starting", key);
@@ -126,25 +127,25 @@ void load_line(char** words, int count)
 
 bool read_text_file(const char* path, char* text, size_t size)
 {
-    FILE* file = std::fopen(path, "r");
+    FILE* file = fopen(path, "r");
     if (file == nullptr)
         return false;
-    size_t length = std::fread(text, 1, size - 1, file);
-    std::fclose(file);
+    size_t length = fread(text, 1, size - 1, file);
+    fclose(file);
     text[length] = '\0';
     return true;
 }
 
 void complain(const char* what, const char* text)
 {
-    std::fprintf(stderr, "sim: %s: %s\n", what, text);
-    std::exit(99);
+    fprintf(stderr, "sim: %s: %s\n", what, text);
+    exit(99);
 }
 
 unsigned long request_number(const char* name)
 {
     for (const request_name& r : request_names) {
-        if (std::strcmp(r.name, name) == 0)
+        if (strcmp(r.name, name) == 0)
             return r.number;
     }
     complain("unknown request", name);
@@ -163,18 +164,18 @@ void load_text(const char* text)
 {
     while (*text != '\0') {
         char line[1024];
-        size_t length = std::strcspn(text, "\n");
+        size_t length = strcspn(text, "\n");
         if (length >= sizeof line)
             complain("line too long", "");
-        std::memcpy(line, text, length);
+        memcpy(line, text, length);
         line[length] = '\0';
         text += length + (text[length] == '\n' ? 1 : 0);
-        if (char* comment = std::strchr(line, '#'))
+        if (char* comment = strchr(line, '#'))
             *comment = '\0';
         char* words[24];
         int count = 0;
-        for (char* word = std::strtok(line, " \t\r"); word != nullptr && count < 24;
-             word = std::strtok(nullptr, " \t\r"))
+        for (char* word = strtok(line, " \t\r"); word != nullptr && count < 24;
+             word = strtok(nullptr, " \t\r"))
             words[count++] = word;
         if (count > 0)
             load_line(words, count);

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: MIT
 // The simulated driver's own state, shared by its parts: the scenario as
 // read, the registers of each simulated PHY, and the record of the run.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
 #include <net/if.h>
 
 namespace zsim {
