@@ -6,6 +6,7 @@ ended by a signal, must not exit 0, must say what failed, and must send no
 register write once the PHY address or the port count was refused."""
 
 from harness import CLAUSE22, PLAIN, SOCKET, SWITCH, Case, run
+from harness import error_text
 
 LINES = {
     "plain": (PLAIN + CLAUSE22, ["eth0 reg 1", "eth0 reg 4 0x1e1", "eth0 media-type", "eth0 media-type auto",
@@ -15,7 +16,7 @@ LINES = {
                                    "eth0 media-type port 1", "eth0 media-type 100FD port 3",
                                    "eth0 media-type auto port 0", "eth0 phy-reset port 2", "eth0 vport query"]),
 }
-ERRORS = {"EIO": "Input/output error", "EOPNOTSUPP": "Operation not supported", "EPERM": "Operation not permitted"}
+ERRORS = {name: error_text(name) for name in ("EIO", "EOPNOTSUPP", "EPERM")}
 
 # What zorvex must say when each request fails.
 MESSAGE = {
