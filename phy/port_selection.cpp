@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "phy/port_selection.h"
 
+#include "phy/arguments.h"
 #include "phy/driver_requests.h"
 #include "phy/mii_access.h"
-#include "phy/numbers.h"
 
 #include <errno.h>
 #include <limits.h>
@@ -33,7 +33,7 @@ int parse_port_number(int sock, ifreq* block, const char* text)
     // A missing or malformed number is out of range; a negative one fails
     // without a message of its own, as the callers only test the sign.
     int port = 0;
-    if (text == nullptr || !read_whole_decimal(text, &port))
+    if (!read_port_number(text, &port))
         port = INT_MAX;
     if (port < count)
         return port;
@@ -53,6 +53,16 @@ int implicit_port(int sock, ifreq* block)
         return -1;
     }
     return 0;
+}
+
+int settle_port(int sock, ifreq* block, char* const* args, absent_port absent)
+{
+    if (args[0] == nullptr)
+        return absent == absent_port::ask_switch ? implicit_port(sock, block) : 0;
+    if (!is_port_keyword(args[0]))
+        return -1;
+    // args[1] is the port number, or the null that ends the line.
+    return parse_port_number(sock, block, args[1]);
 }
 
 int phy_address_for_port(int sock, ifreq* block, int port)

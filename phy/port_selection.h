@@ -19,6 +19,18 @@ int parse_port_number(int sock, ifreq* block, const char* text);
 // after a message on a switch.
 int implicit_port(int sock, ifreq* block);
 
+// What a command line without a port means.
+enum class absent_port {
+    ask_switch, // port 0 on a plain interface, refused on a switch
+    port_zero,  // port 0, without asking the driver
+};
+
+// The port of `args`, the null-terminated rest of a command line where a
+// port keyword may stand: nothing, or a port keyword and the port number
+// after it. Anything else standing there is refused before any request.
+// A negative value when the port is refused.
+int settle_port(int sock, ifreq* block, char* const* args, absent_port absent);
+
 // The PHY address for `port`, the port OR-ed into the driver's PHY address,
 // or -1 after a message when the driver will not tell its PHY address.
 int phy_address_for_port(int sock, ifreq* block, int port);
