@@ -1,7 +1,9 @@
 # SPDX-License-Identifier: MIT
 """What the device needs of the zorvex binary: the C library alone (no C++
 runtime, no libgcc_s), or nothing at all when linked static; and a small
-stripped size."""
+stripped size. On 32-bit ARM, glibc keeps the stack protector's guard in
+its loader, so a protected binary names the loader too; musl's C library is
+its loader."""
 
 import argparse
 import lzma
@@ -17,13 +19,20 @@ parser.add_argument("--readelf", required=True)
 parser.add_argument("--strip", required=True)
 parser.add_argument("--max-size", type=int, required=True)
 parser.add_argument("--static", action="store_true")
-parser.add_argument("--libc", default="libc.so.6", help="the C library's soname (musl's is libc.so)")
+parser.add_argument("--musl", action="store_true", help="linked with musl rather than glibc")
 opts = parser.parse_args()
 
 failed = []
 dynamic = subprocess.run([opts.readelf, "-d", opts.zorvex], capture_output=True, text=True, check=True).stdout
 needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic)
-expected = [] if opts.static else [opts.libc]
+header = subprocess.run([opts.readelf, "-h", opts.zorvex], capture_output=True, text=True, check=True).stdout
+arm = re.search(r"Machine:\s+ARM$", header, re.MULTILINE) is not None
+if opts.static:
+    expected = []
+elif opts.musl:
+    expected = ["libc.so"]
+else:
+    expected = ["libc.so.6", "ld-linux-armhf.so.3"] if arm else ["libc.so.6"]
 if needed != expected:
     failed.append(f"NEEDED is {needed}, expected {expected}")
 
