@@ -196,7 +196,12 @@ def run_case(opts, case, workdir):
     command += args
     stderr = subprocess.PIPE
     if case.stderr_to == "closed":
-        command = ["/bin/sh", "-c", 'exec "$@" 2>&-', "sh", executable or command[0], *command[1:]]
+        # The shell is the host's, and the simulated driver is built for
+        # zorvex's C library (musl's will not load into it): preloaded by the
+        # shell into zorvex alone.
+        preload = env.pop("LD_PRELOAD", "")
+        command = ["/bin/sh", "-c", '[ -z "$1" ] || export LD_PRELOAD="$1"; shift; exec "$@" 2>&-', "sh", preload,
+                   executable or command[0], *command[1:]]
         executable = None
     elif case.stderr_to == "full":
         stderr = open("/dev/full", "wb")
