@@ -53,7 +53,7 @@ with tempfile.TemporaryDirectory(prefix="zorvex-package-") as work:
 
     listing = run("dpkg-deb", "-c", deb).stdout
     paths = [line.split()[-1] for line in listing.splitlines()]
-    for wanted in [r"\./usr/sbin/zorvex", r"\./usr/share/man/man8/zorvex\.8",
+    for wanted in [r"\./usr/sbin/zorvex", r"\./usr/share/man/man8/zorvex\.8\.gz",
                    r"\./usr/share/bash-completion/completions/zorvex",
                    r"\./usr/include/zorvex/board/board_control\.h", r"\./usr/lib/(.+/)?libzorvex_board\.a",
                    r"\./usr/lib/(.+/)?pkgconfig/zorvex-board\.pc"]:
