@@ -238,6 +238,10 @@ def check_flavour(tally, tree, flavour, built, sim, env):
     tally.check(needed == flavour.needed, f"{name}: zorvex needs {', '.join(sorted(flavour.needed))} alone "
                 "(no libstdc++)", f"NEEDED: {sorted(needed)}")
     print(f"     {name}: target/usr/sbin/zorvex is {os.path.getsize(zorvex)} bytes, stripped by Buildroot")
+    # Shown, not judged: the other stages hold the glibc builds to warnings
+    # as errors, and nothing else in CI builds with musl.
+    warnings = [line for line in log.splitlines() if "warning:" in line]
+    print(f"     {name}: {len(warnings)} compiler warnings" + "".join(f"\n       {w}" for w in warnings))
 
     work = os.path.join(tree, f"run-{name}")
     os.makedirs(work, exist_ok=True)
@@ -289,6 +293,12 @@ def set_aside(tree):
     return subprocess.Popen(["rm", "-rf", stale])
 
 
+def cannot_run(reason):
+    print(f"FAIL cannot run: {reason}")
+    print("0 passed, 1 failed")
+    sys.exit(1)
+
+
 def checkout_status():
     return run(["git", "-C", TOP, "status", "--porcelain", "--untracked-files=all"]).stdout
 
@@ -305,21 +315,22 @@ def main():
 
     missing = sorted({package for tool, package in TOOLS.items() if shutil.which(tool) is None})
     snapshots = glob.glob(os.path.join(opts.snapshot, "buildroot-*.tar.xz"))
-    if missing or len(snapshots) != 1:
-        print(f"cannot run: missing packages {missing} (scripts/install-deps installs them)" if missing else
-              f"cannot run: expected one Buildroot snapshot in {opts.snapshot}, found {snapshots}")
-        print("0 passed, 1 failed")
-        sys.exit(1)
+    if missing:
+        cannot_run(f"missing packages {missing} (scripts/install-deps installs them)")
+    if len(snapshots) != 1:
+        cannot_run(f"expected one Buildroot snapshot in {opts.snapshot}, found {snapshots}")
 
     before = checkout_status()
     stale = set_aside(tree)
     os.makedirs(os.path.join(tree, "buildroot"))
     os.makedirs(os.path.join(tree, "tmp"))
     env = environment(tree)
-    subprocess.run(["tar", "-xJf", snapshots[0], "-C", os.path.join(tree, "buildroot")], check=True)
-    for flavour in FLAVOURS:
-        subprocess.run([os.path.join(HERE, "toolchain-shim.sh"), flavour.name,
-                        os.path.join(output_dir(tree, flavour), "toolchain")], check=True, env=env)
+    for step in [["tar", "-xJf", snapshots[0], "-C", os.path.join(tree, "buildroot")]] + [
+            [os.path.join(HERE, "toolchain-shim.sh"), f.name, os.path.join(output_dir(tree, f), "toolchain")]
+            for f in FLAVOURS]:
+        done = run(step, env=env)
+        if done.returncode != 0:
+            cannot_run(f"{' '.join(step)}: {done.stdout}{done.stderr}")
     print(f"snapshot unpacked, toolchains shimmed in {time.monotonic() - started:.0f} s")
 
     with concurrent.futures.ThreadPoolExecutor(max_workers=2 * len(FLAVOURS) + 1) as pool:
@@ -336,9 +347,9 @@ def main():
 
     # Buildroot checks licence hashes in legal-info, which for an overridden
     # package copies the whole source folder again: its check-hash, directly.
-    license_file = os.path.join(output_dir(tree, FLAVOURS[0]), "build", "zorvex-custom", "LICENSE")
-    hashed = run([os.path.join(tree, "buildroot", "support", "download", "check-hash"), license_file, "LICENSE",
-                  os.path.join(RECIPE, "package", "zorvex", "zorvex.hash")], env=env)
+    hashed = run([os.path.join(tree, "buildroot", "support", "download", "check-hash"),
+                  os.path.join(TOP, "LICENSE"), "LICENSE", os.path.join(RECIPE, "package", "zorvex", "zorvex.hash")],
+                 env=env)
     tally.check(hashed.returncode == 0, "Buildroot's check-hash accepts LICENSE against zorvex.hash",
                 f"status {hashed.returncode}: {hashed.stdout}{hashed.stderr}")
     tally.check(linted.returncode == 0 and linted.stdout == "" and "0 warnings generated" in linted.stderr,
