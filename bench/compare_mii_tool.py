@@ -1,23 +1,37 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""Benchmarks `zorvex eth0 media-type` against `mii-tool eth0` on the same
-simulated healthy PHY (auto-negotiation on, partner acknowledged,
-100baseTx-FD, link up), both reading its clause-22 registers through the same
-preloaded simulated driver. Prints a Markdown table.
+"""Benchmarks four builds of zorvex (glibc and musl, each dynamic and static)
+against mii-tool, on two jobs, and prints Markdown tables.
+
+- The simulated healthy PHY (auto-negotiation on, partner acknowledged,
+  100baseTx-FD, link up): `zorvex eth0 media-type` and `mii-tool eth0`, both
+  reading its clause-22 registers through the preloaded simulated driver
+  (each tool gets the one built for its own C library). Only the dynamic
+  builds can have it preloaded.
+- The kernel's refusal: a veth interface named eth0, in a network namespace
+  of the benchmark's own, which has no MII. `zorvex eth0 reg 1` confirms the
+  interface (SIOCGIFINDEX), asks for the port count (refused) and prints the
+  refusal with the command's help; `mii-tool eth0` asks for the PHY address
+  (SIOCGMIIPHY, refused) and prints the refusal. Every build can run it; it
+  needs root.
 
     bench/compare_mii_tool.py [--runs 300] [--build build-bench]
 
-Needs cmake, g++, valgrind, binutils and net-tools (mii-tool). It builds
-zorvex and the simulated driver into the build directory first.
+Needs cmake, g++, musl-tools, valgrind, binutils, xz-utils, iproute2 and
+net-tools (mii-tool). It builds the four variants into <build>-<variant>.
 
-The runs of the two tools are interleaved, and which goes first alternates, so
-that a change in the machine's load falls on both alike. Each run is started
-by a small static launcher that times it from fork to exit and takes its peak
-RSS from wait4. (Measured from Python, a child's peak RSS would include
-Python's own memory, which the child holds until its exec.)
+The runs of all tools are interleaved, the order rotating from run to run, so
+that a change in the machine's load falls on all alike. Each run is started
+by a small static launcher that times it from fork to exit. Peak memory is
+the VmHWM of the program's own image, read by the launcher at the program's
+exit (a ptrace exit stop), in runs of their own. (wait4's ru_maxrss would
+count the launcher's pages that the child holds before its exec, and reads
+the kernel's approximate RSS counters, which round a static binary's few
+pages down to nothing.)
 """
 
 import argparse
+import lzma
 import os
 import re
 import shutil
@@ -28,6 +42,17 @@ import tempfile
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 HEALTHY_PHY = "interface eth0\nports 1\nphy 1\nmodel clause22\n"
+MEMORY_RUNS = 21
+VALGRIND_LIB = "/usr/libexec/valgrind"
+
+# name: configure arguments.
+VARIANTS = {
+    "glibc dynamic": [],
+    "glibc static": ["-DZORVEX_STATIC=ON"],
+    "musl dynamic": ["-DCMAKE_TOOLCHAIN_FILE=" + os.path.join(TOP, "cmake", "x86_64-linux-musl.cmake")],
+    "musl static": ["-DCMAKE_TOOLCHAIN_FILE=" + os.path.join(TOP, "cmake", "x86_64-linux-musl.cmake"),
+                    "-DZORVEX_STATIC=ON"],
+}
 
 
 def options():
@@ -40,8 +65,9 @@ def options():
     return opts
 
 
-def build(directory):
-    subprocess.run(["cmake", "-S", TOP, "-B", directory, "-DBUILD_TESTING=ON"], check=True,
+def build(prefix, name, arguments):
+    directory = f"{prefix}-{name.replace(' ', '-')}"
+    subprocess.run(["cmake", "-S", TOP, "-B", directory, "-DBUILD_TESTING=ON", *arguments], check=True,
                    stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", directory, "-j", str(os.cpu_count() or 2), "--target", "zorvex", "zsim"],
                    check=True, stdout=subprocess.DEVNULL)
@@ -50,30 +76,71 @@ def build(directory):
 
 LAUNCHER = r"""
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
-#include <sys/resource.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+
+/* launch time PROGRAM ARGS...: the wall time in ns, and the wait status.
+ * launch memory PROGRAM ARGS...: the peak RSS of the program's image in KiB,
+ * from /proc at its exit stop, and the wait status. */
+static long peak_kib(pid_t pid)
+{
+    char path[64], line[256];
+    long kib = -1;
+    snprintf(path, sizeof path, "/proc/%d/status", (int)pid);
+    FILE *status = fopen(path, "r");
+    while (status != NULL && fgets(line, sizeof line, status) != NULL)
+        if (strncmp(line, "VmHWM:", 6) == 0)
+            kib = strtol(line + 6, NULL, 10);
+    if (status != NULL)
+        fclose(status);
+    return kib;
+}
+
 int main(int argc, char **argv)
 {
     (void)argc;
+    int memory = strcmp(argv[1], "memory") == 0;
     struct timespec start, end;
-    struct rusage usage;
     int status;
+    long kib = -1;
     clock_gettime(CLOCK_MONOTONIC, &start);
     pid_t pid = fork();
     if (pid == 0) {
         int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
-        execv(argv[1], argv + 1);
+        if (memory)
+            ptrace(PTRACE_TRACEME, 0, NULL, NULL);
+        execv(argv[2], argv + 2);
         _exit(127);
     }
-    wait4(pid, &status, 0, &usage);
+    if (memory) {
+        waitpid(pid, &status, 0); /* stopped at its exec */
+        ptrace(PTRACE_SETOPTIONS, pid, NULL, (void *)PTRACE_O_TRACEEXIT);
+        ptrace(PTRACE_CONT, pid, NULL, NULL);
+        for (;;) {
+            waitpid(pid, &status, 0);
+            if (WIFEXITED(status) || WIFSIGNALED(status))
+                break;
+            int signal = 0;
+            if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8)))
+                kib = peak_kib(pid);
+            else
+                signal = WSTOPSIG(status);
+            ptrace(PTRACE_CONT, pid, NULL, (void *)(long)signal);
+        }
+        printf("%ld %d\n", kib, status);
+        return 0;
+    }
+    waitpid(pid, &status, 0);
     clock_gettime(CLOCK_MONOTONIC, &end);
-    printf("%lld %ld %d\n", (end.tv_sec - start.tv_sec) * 1000000000LL + (end.tv_nsec - start.tv_nsec),
-           usage.ru_maxrss, status);
+    printf("%lld %d\n", (end.tv_sec - start.tv_sec) * 1000000000LL + (end.tv_nsec - start.tv_nsec), status);
     return 0;
 }
 """
@@ -88,29 +155,60 @@ def build_launcher(workdir):
     return launcher
 
 
-def spawn_once(launcher, argv, env):
-    """Wall time in ns and peak RSS in KiB of one run; its output is dropped."""
-    done = subprocess.run([launcher, *argv], env=env, capture_output=True, text=True, check=True)
-    elapsed, peak, status = (int(x) for x in done.stdout.split())
-    if status != 0:
-        sys.exit(f"{argv} failed with wait status {status}")
-    return elapsed, peak
+class Job:
+    """The tools of one job: name -> argv, one environment each, and the
+    command that the launcher and valgrind are run under (a namespace)."""
+
+    def __init__(self, tools, envs, prefix=()):
+        self.tools, self.envs, self.prefix = tools, envs, list(prefix)
+
+    def launch(self, launcher, mode, name):
+        done = subprocess.run([*self.prefix, launcher, mode, *self.tools[name]], env=self.envs[name],
+                              capture_output=True, text=True, check=True)
+        value, status = (int(x) for x in done.stdout.split())
+        if os.WIFSIGNALED(status) or os.WEXITSTATUS(status) == 127:
+            sys.exit(f"{self.tools[name]} failed with wait status {status}")
+        return value
+
+    def instructions(self, name):
+        # callgrind's own (static) binary, not Debian's valgrind script: that
+        # and its launcher are glibc programs, which a preloaded musl library
+        # cannot load into, and they add a library path for the loader to
+        # search. (--tool names it: otherwise memcheck's preload comes too.)
+        env = dict(self.envs[name], VALGRIND_LIB=VALGRIND_LIB, VALGRIND_LAUNCHER=shutil.which("valgrind") + ".bin")
+        done = subprocess.run([*self.prefix, os.path.join(VALGRIND_LIB, "callgrind-amd64-linux"), "--tool=callgrind",
+                               "--callgrind-out-file=/dev/null", *self.tools[name]], env=env, capture_output=True,
+                              text=True)
+        found = re.search(r"Collected\s*:\s*(\d+)", done.stderr)
+        if not found:
+            sys.exit("callgrind gave no count:\n" + done.stderr)
+        return int(found.group(1))
+
+    def measure(self, launcher, runs):
+        names = list(self.tools)
+        times = {name: [] for name in names}
+        peaks = {name: [] for name in names}
+        for name in names:  # warm the page cache
+            self.launch(launcher, "time", name)
+        for run in range(runs):
+            turn = run % len(names)
+            for name in names[turn:] + names[:turn]:
+                times[name].append(self.launch(launcher, "time", name))
+        for run in range(MEMORY_RUNS):
+            for name in names:
+                peaks[name].append(self.launch(launcher, "memory", name))
+        return {name: {"wall": statistics.median(times[name]) / 1000,
+                       "instructions": self.instructions(name),
+                       "rss": statistics.median(peaks[name])} for name in names}
 
 
-def instructions(argv, env):
-    done = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", *argv], env=env,
-                          capture_output=True, text=True)
-    found = re.search(r"Collected\s*:\s*(\d+)", done.stderr)
-    if not found:
-        sys.exit("callgrind gave no count:\n" + done.stderr)
-    return int(found.group(1))
-
-
-def stripped_size(path):
+def stripped(path):
     with tempfile.TemporaryDirectory() as workdir:
         copy = os.path.join(workdir, "stripped")
         subprocess.run(["strip", "-o", copy, path], check=True)
-        return os.path.getsize(copy)
+        with open(copy, "rb") as f:
+            data = f.read()
+    return len(data), len(lzma.compress(data, preset=9 | lzma.PRESET_EXTREME))
 
 
 def needed(path):
@@ -118,52 +216,89 @@ def needed(path):
     return re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic)
 
 
+def ratio(value, reference):
+    return f"{value / reference:.3f}" if value / reference < 0.1 else f"{value / reference:.2f}"
+
+
+def table(results):
+    print("| build | median wall time (µs) | instructions (callgrind) | peak RSS (KiB) |")
+    print("|---|---:|---:|---:|")
+    reference = results["mii-tool"]
+    for name, values in results.items():
+        cells = [f"{values['wall']:.0f}", f"{values['instructions']:,}", f"{values['rss']:.0f}"]
+        if name != "mii-tool":
+            cells = [f"{cell} ({ratio(values[key], reference[key])}×)"
+                     for cell, key in zip(cells, ("wall", "instructions", "rss"))]
+        print(f"| {name} | " + " | ".join(cells) + " |")
+
+
+class Namespace:
+    """A network namespace with a veth pair named eth0/eth1, removed on exit."""
+
+    def __enter__(self):
+        self.name = f"zorvex-bench-{os.getpid()}"
+        subprocess.run(["ip", "netns", "add", self.name], check=True)
+        subprocess.run(["ip", "-n", self.name, "link", "add", "eth0", "type", "veth", "peer", "name", "eth1"],
+                       check=True)
+        return self
+
+    def __exit__(self, *_):
+        subprocess.run(["ip", "netns", "del", self.name])
+
+
 def main():
     opts = options()
-    for tool in ("cmake", "cc", "valgrind", "strip", "readelf"):
+    for tool in ("cmake", "cc", "musl-gcc", "valgrind", "strip", "readelf"):
         if shutil.which(tool) is None:
             sys.exit(f"{tool} is missing")
+    if not os.path.exists(os.path.join(VALGRIND_LIB, "callgrind-amd64-linux")):
+        sys.exit(f"callgrind is not in {VALGRIND_LIB}")
     mii_tool = shutil.which("mii-tool") or ("/sbin/mii-tool" if os.path.exists("/sbin/mii-tool") else None)
     if mii_tool is None:
         sys.exit("mii-tool is missing: apt-get install net-tools")
-    zorvex, sim = build(opts.build)
+    built = {name: build(opts.build, name, arguments) for name, arguments in VARIANTS.items()}
+    dynamic = [name for name in built if "dynamic" in name]
 
     with tempfile.TemporaryDirectory(prefix="zorvex-bench-") as workdir:
         scenario = os.path.join(workdir, "scenario")
         with open(scenario, "w") as f:
             f.write(HEALTHY_PHY)
-        env = dict(os.environ, ZSIM_SCENARIO=scenario, LD_PRELOAD=sim, LC_ALL="C")
-        env.pop("ZSIM_LOG", None)
         launcher = build_launcher(workdir)
-        tools = {"zorvex": [zorvex, "eth0", "media-type"], "mii-tool": [mii_tool, "eth0"]}
+        # The same small environment for every run: glibc's loader reads the
+        # whole environment (its tunables), so the count depends on its size.
+        plain = {"PATH": os.environ.get("PATH", "/usr/sbin:/usr/bin:/sbin:/bin"), "LC_ALL": "C"}
 
-        times = {name: [] for name in tools}
-        rss = {name: [] for name in tools}
-        for name, argv in tools.items():  # warm the page cache
-            spawn_once(launcher, argv, env)
-        for run in range(opts.runs):
-            order = list(tools) if run % 2 == 0 else list(reversed(tools))
-            for name in order:
-                elapsed, peak = spawn_once(launcher, tools[name], env)
-                times[name].append(elapsed)
-                rss[name].append(peak)
+        def preloaded(sim):
+            return dict(plain, ZSIM_SCENARIO=scenario, LD_PRELOAD=sim)
 
-        rows = [
-            ("median wall time (µs)", {n: statistics.median(times[n]) / 1000 for n in tools}, "{:.0f}"),
-            ("instructions (callgrind)", {n: instructions(tools[n], env) for n in tools}, "{:,}"),
-            ("peak RSS (KiB, median)", {n: statistics.median(rss[n]) for n in tools}, "{:.0f}"),
-            ("stripped size (bytes)", {n: stripped_size(tools[n][0]) for n in tools}, "{:,}"),
-        ]
+        tools = {name: [built[name][0], "eth0", "media-type"] for name in dynamic}
+        envs = {name: preloaded(built[name][1]) for name in dynamic}
+        tools["mii-tool"], envs["mii-tool"] = [mii_tool, "eth0"], preloaded(built["glibc dynamic"][1])
+        simulated = Job(tools, envs).measure(launcher, opts.runs)
 
-    print(f"| measure | zorvex | mii-tool | zorvex/mii-tool |")
-    print("|---|---:|---:|---:|")
-    for label, values, form in rows:
-        ratio = values["zorvex"] / values["mii-tool"]
-        print(f"| {label} | {form.format(values['zorvex'])} | {form.format(values['mii-tool'])} | {ratio:.2f} |")
-    z_needed, m_needed = needed(zorvex), needed(mii_tool)
-    print(f"| NEEDED | {', '.join(z_needed)} | {', '.join(m_needed)} | {len(z_needed)}/{len(m_needed)} libraries |")
-    print(f"\n{opts.runs} interleaved runs of each; {os.cpu_count()} cores; "
-          f"{subprocess.run(['uname', '-srm'], capture_output=True, text=True).stdout.strip()}.")
+        refused = None
+        if os.geteuid() == 0 and shutil.which("ip"):
+            with Namespace() as namespace:
+                tools = {name: [zorvex, "eth0", "reg", "1"] for name, (zorvex, _) in built.items()}
+                tools["mii-tool"] = [mii_tool, "eth0"]
+                refused = Job(tools, {name: plain for name in tools},
+                              ["ip", "netns", "exec", namespace.name]).measure(launcher, opts.runs)
+
+    print("The simulated healthy PHY: `zorvex eth0 media-type` and `mii-tool eth0`.\n")
+    table(simulated)
+    if refused is None:
+        print("\n(The kernel's refusal needs root and iproute2: not measured.)")
+    else:
+        print("\nThe kernel's refusal on a veth interface: `zorvex eth0 reg 1` and `mii-tool eth0`.\n")
+        table(refused)
+    print("\n| build | stripped size (bytes) | xz -9e (bytes) | NEEDED |")
+    print("|---|---:|---:|---|")
+    for name, path in [*((name, zorvex) for name, (zorvex, _) in built.items()), ("mii-tool", mii_tool)]:
+        size, xz = stripped(path)
+        print(f"| {name} | {size:,} | {xz:,} | {', '.join(needed(path)) or 'none (static)'} |")
+    system = subprocess.run(["uname", "-srm"], capture_output=True, text=True).stdout.strip()
+    print(f"\n{opts.runs} interleaved runs of each tool for the times, {MEMORY_RUNS} for the memory; "
+          f"{os.cpu_count()} cores; {system}.")
 
 
 if __name__ == "__main__":

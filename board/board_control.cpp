@@ -12,6 +12,15 @@ namespace {
 
 const char board_device[] = "/dev/quixboard";
 
+// glibc declares ioctl's request unsigned long, musl int; the kernel takes
+// its 32 bits either way. The code is converted to the type of this C
+// library's declaration, deduced from the declaration itself.
+template <typename Request>
+int call_ioctl(int (*declared)(int, Request, ...), int device, uint32_t code, board_request* block)
+{
+    return declared(device, static_cast<Request>(code), block);
+}
+
 // What an operation without an item or a buffer passes: an empty string,
 // writable, as the driver may write into a buffer.
 const char no_item[] = "";
@@ -38,7 +47,7 @@ int boardIoctl(uint32_t code, int32_t selector, const void* item, int32_t item_l
     // The result is preset, so that a request the driver never answered is
     // not taken for success.
     board_request block = {item, buffer, item_length, argument, selector, -1};
-    int sent = ioctl(device, code, &block);
+    int sent = call_ioctl(ioctl, device, code, &block);
     close(device);
     return sent < 0 ? -1 : block.result;
 }

@@ -4,22 +4,35 @@
 #include <string.h>
 #include <sys/ioctl.h>
 
+namespace {
+
+// glibc declares ioctl's request unsigned long, musl int; the kernel takes
+// its 32 bits either way. The request is converted to the type of this C
+// library's declaration, deduced from the declaration itself.
+template <typename Request>
+int call_ioctl(int (*declared)(int, Request, ...), int sock, unsigned long request, ifreq* block)
+{
+    return declared(sock, static_cast<Request>(request), block);
+}
+
+} // namespace
+
 int driver_name_request(int sock, unsigned long request, ifreq* block)
 {
-    return ioctl(sock, request, block);
+    return call_ioctl(ioctl, sock, request, block);
 }
 
 int driver_data_request(int sock, unsigned long request, ifreq* block, void* data)
 {
     block->ifr_data = static_cast<char*>(data);
-    return ioctl(sock, request, block);
+    return call_ioctl(ioctl, sock, request, block);
 }
 
 int driver_mii_request(int sock, unsigned long request, ifreq* block, mii_ioctl_data* mii)
 {
     // Copied rather than cast: the union is not declared to hold mii_ioctl_data.
     memcpy(&block->ifr_ifru, mii, sizeof *mii);
-    int result = ioctl(sock, request, block);
+    int result = call_ioctl(ioctl, sock, request, block);
     memcpy(mii, &block->ifr_ifru, sizeof *mii);
     return result;
 }

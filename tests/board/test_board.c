@@ -12,7 +12,17 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
+
+/* The request's type in this C library's declaration of ioctl, which the
+ * fake must take: unsigned long in glibc, int in musl. */
+#ifdef __GLIBC__
+typedef unsigned long ioctl_request;
+#else
+typedef int ioctl_request;
+#endif
+__typeof__(ioctl) __wrap_ioctl;
 
 enum { fake_fd = 1000, max_requests = 4 };
 
@@ -95,14 +105,15 @@ int __wrap_close(int fd)
     return __real_close(fd);
 }
 
-int __wrap_ioctl(int fd, unsigned long code, ...)
+int __wrap_ioctl(int fd, ioctl_request request, ...)
 {
     va_list args;
-    va_start(args, code);
+    va_start(args, request);
     unsigned char *raw = va_arg(args, unsigned char *);
     va_end(args);
     if (fd != fake_fd || fake.count == max_requests)
         abort();
+    unsigned long code = (unsigned int)request; /* the kernel's 32 bits */
     struct seen block = read_block(raw);
     fake.requests[fake.count].code = code;
     fake.requests[fake.count].block = block;

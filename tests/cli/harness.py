@@ -130,6 +130,24 @@ def port_refused(line, message, scenario=SWITCH, name=""):
     return case
 
 
+ERROR_TEXTS = {}
+
+
+def error_text(name):
+    """strerror's text for an errno name, from the C library that zorvex is
+    built with: the program of --error-texts, built with zorvex's toolchain,
+    run once (under --emulator, if given)."""
+    if not ERROR_TEXTS:
+        parser = argparse.ArgumentParser(add_help=False)
+        parser.add_argument("--error-texts", required=True)
+        parser.add_argument("--emulator", default="")
+        known, _ = parser.parse_known_args()
+        listing = subprocess.run(shlex.split(known.emulator) + [known.error_texts], capture_output=True,
+                                 text=True, check=True).stdout
+        ERROR_TEXTS.update(line.split(" ", 1) for line in listing.splitlines())
+    return ERROR_TEXTS[name]
+
+
 VALGRIND_ERROR = 98
 SKIP = 77  # ctest's SKIP_RETURN_CODE for the stages that need the machine's help
 
@@ -139,6 +157,7 @@ def options():
     parser.add_argument("--zorvex", required=True)
     parser.add_argument("--sim", required=True)
     parser.add_argument("--emulator", default="", help="runs foreign binaries, e.g. qemu-arm -L ...")
+    parser.add_argument("--error-texts", help="prints the C library's strerror texts, for error_text()")
     parser.add_argument("--valgrind", action="store_true", help="run zorvex under valgrind's memcheck")
     parser.add_argument("-k", dest="only", default="", help="run only cases whose title has this text")
     parser.add_argument("-j", dest="jobs", type=int, default=min(8, os.cpu_count() or 1),
@@ -177,7 +196,12 @@ def run_case(opts, case, workdir):
     command += args
     stderr = subprocess.PIPE
     if case.stderr_to == "closed":
-        command = ["/bin/sh", "-c", 'exec "$@" 2>&-', "sh", executable or command[0], *command[1:]]
+        # The shell is the host's, and the simulated driver is built for
+        # zorvex's C library (musl's will not load into it): preloaded by the
+        # shell into zorvex alone.
+        preload = env.pop("LD_PRELOAD", "")
+        command = ["/bin/sh", "-c", '[ -z "$1" ] || export LD_PRELOAD="$1"; shift; exec "$@" 2>&-', "sh", preload,
+                   executable or command[0], *command[1:]]
         executable = None
     elif case.stderr_to == "full":
         stderr = open("/dev/full", "wb")

@@ -9,6 +9,7 @@ No code path branches on the errno, so the sweep uses one; a row for each
 errno that a driver commonly gives shows that its own text is reported."""
 
 from harness import CLAUSE22, COUNT, PHY, PLAIN, SOCKET, SWITCH, Case, opened, read, run
+from harness import error_text
 
 LINES = {
     "plain": (PLAIN + CLAUSE22, ["eth0 reg 1", "eth0 reg 4 0x1e1", "eth0 media-type", "eth0 media-type auto",
@@ -18,7 +19,7 @@ LINES = {
                                    "eth0 media-type port 1", "eth0 media-type 100FD port 3",
                                    "eth0 media-type auto port 0", "eth0 phy-reset port 2", "eth0 vport query"]),
 }
-ERRORS = {"EIO": "Input/output error", "EOPNOTSUPP": "Operation not supported", "EPERM": "Operation not permitted"}
+ERRORS = {name: error_text(name) for name in ("EIO", "EOPNOTSUPP", "EPERM")}
 SWEEP_ERROR = "EIO"
 
 # What zorvex must say when each request fails.

@@ -2,8 +2,9 @@
 """The link status report, shown by media-type alone on a plain interface."""
 
 from harness import COUNT, PHY, PLAIN, Case, opened, read, report_reads, run
+from harness import error_text
 
-READ_FAILED = "SIOCGMIIREG on eth0 failed: Input/output error\n"
+READ_FAILED = f"SIOCGMIIREG on eth0 failed: {error_text('EIO')}\n"
 
 
 def report(registers, stderr, status=0, reads=None):

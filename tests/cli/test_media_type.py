@@ -4,6 +4,7 @@ the port rules, and failed requests. The PHY behaves like a clause-22 PHY."""
 
 from harness import (BAD_PORT, CLAUSE22, COUNT, COUNT_REFUSED, NEGOTIATED_UP, NOT_SWITCH, ON_SWITCH, PHY,
                      PLAIN, SLEEP, SWITCH, Case, forced, opened, port_refused, refused, report_reads, run, write)
+from harness import error_text
 
 PLAIN_PHY = PLAIN + CLAUSE22
 SWITCH_PHY = SWITCH + CLAUSE22
@@ -54,14 +55,14 @@ cases = [
     port_refused("eth0 media-type auto", COUNT_REFUSED, scenario=PLAIN_PHY + "fail SIOCGQUERYNUMPORTS EOPNOTSUPP\n"),
     # A refused SIOCGMIIPHY stops the run before any register request.
     Case("eth0 media-type auto", scenario=PLAIN_PHY + "fail SIOCGMIIPHY EOPNOTSUPP\n",
-         stderr="SIOCGMIIPHY on eth0 failed: Operation not supported\n", status=255, requests=opened(COUNT, PHY)),
+         stderr=f"SIOCGMIIPHY on eth0 failed: {error_text('EOPNOTSUPP')}\n", status=255, requests=opened(COUNT, PHY)),
     # A failed write is reported; the pause and the report still follow, and
     # the run fails.
     Case("eth0 media-type auto", scenario=PLAIN_PHY + "fail SIOCSMIIREG EOPNOTSUPP\n",
-         stderr="SIOCSMIIREG on eth0 failed: Operation not supported\n" + NEGOTIATED_UP, status=255,
+         stderr=f"SIOCSMIIREG on eth0 failed: {error_text('EOPNOTSUPP')}\n" + NEGOTIATED_UP, status=255,
          requests=opened(COUNT, PHY, write(1, 0, 0x1200), SLEEP, *report_reads())),
     Case("eth0 media-type 10HD", scenario=PLAIN_PHY + "fail SIOCSMIIREG EIO\n",
-         stderr="SIOCSMIIREG on eth0 failed: Input/output error\n" + NEGOTIATED_UP, status=255,
+         stderr=f"SIOCSMIIREG on eth0 failed: {error_text('EIO')}\n" + NEGOTIATED_UP, status=255,
          requests=opened(COUNT, PHY, write(1, 0, 0), *report_reads())),
     # A report that finds no transceiver is no failure.
     Case("eth0 media-type", scenario=PLAIN + "reg 1 0 0xffff\n", stderr="  No MII transceiver present!.\n",

@@ -4,6 +4,7 @@ The PHY behaves like a clause-22 PHY: a reset restores its defaults."""
 
 from harness import (BAD_PORT, CLAUSE22, COUNT, COUNT_REFUSED, NEGOTIATED_UP, NOT_SWITCH, ON_SWITCH, PHY,
                      PLAIN, SLEEP, SWITCH, Case, opened, port_refused, refused, report_reads, run, write)
+from harness import error_text
 
 PLAIN_PHY = PLAIN + CLAUSE22
 SWITCH_PHY = SWITCH + CLAUSE22
@@ -35,12 +36,12 @@ cases = [
     port_refused("eth0 phy-reset", COUNT_REFUSED, scenario=PLAIN_PHY + "fail SIOCGQUERYNUMPORTS EOPNOTSUPP\n"),
     # Refused requests.
     Case("eth0 phy-reset", scenario=PLAIN_PHY + "fail SIOCGMIIPHY EPERM\n",
-         stderr="SIOCGMIIPHY on eth0 failed: Operation not permitted\n", status=255, requests=opened(COUNT, PHY)),
+         stderr=f"SIOCGMIIPHY on eth0 failed: {error_text('EPERM')}\n", status=255, requests=opened(COUNT, PHY)),
     Case("eth0 phy-reset", scenario=PLAIN_PHY + "fail SIOCSMIIREG EOPNOTSUPP\n",
-         stderr="SIOCSMIIREG on eth0 failed: Operation not supported\n" + NEGOTIATED_UP, status=255,
+         stderr=f"SIOCSMIIREG on eth0 failed: {error_text('EOPNOTSUPP')}\n" + NEGOTIATED_UP, status=255,
          requests=opened(COUNT, PHY, *reset(1))),
     Case("eth0 phy-reset", scenario=PLAIN_PHY + "fail SIOCGMIIREG EIO reg 4\n",
-         stderr="SIOCGMIIREG on eth0 failed: Input/output error\n", status=255,
+         stderr=f"SIOCGMIIREG on eth0 failed: {error_text('EIO')}\n", status=255,
          requests=opened(COUNT, PHY, *reset(1)[:5])),
 ]
 

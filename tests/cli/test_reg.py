@@ -3,6 +3,7 @@
 
 from harness import (BAD_PORT, COUNT, COUNT_REFUSED, NOT_SWITCH, ON_SWITCH, PHY, PLAIN, SWITCH, Case, opened,
                      port_refused, read, refused, run, write)
+from harness import error_text
 
 def reads(reg, value, phy=1, scenario=PLAIN, ask_count=True, line=None):
     """A read-only line that reads `value` back from register `reg`."""
@@ -81,18 +82,18 @@ cases = [
     # The PHY address: OR-ed, not added; a refused SIOCGMIIPHY stops the run.
     reads(4, 0x01E1, phy=0x13, scenario="interface eth0\nports 4\nphy 0x11\n", line="eth0 reg 4 port 2"),
     Case("eth0 reg 1", scenario=PLAIN + "fail SIOCGMIIPHY EOPNOTSUPP\n",
-         stderr="SIOCGMIIPHY on eth0 failed: Operation not supported\n", status=255, requests=opened(COUNT, PHY)),
+         stderr=f"SIOCGMIIPHY on eth0 failed: {error_text('EOPNOTSUPP')}\n", status=255, requests=opened(COUNT, PHY)),
     Case("eth0 reg 4 0x1e1", scenario=PLAIN + "fail SIOCGMIIPHY EPERM\n",
-         stderr="SIOCGMIIPHY on eth0 failed: Operation not permitted\n", status=255, requests=opened(PHY)),
+         stderr=f"SIOCGMIIPHY on eth0 failed: {error_text('EPERM')}\n", status=255, requests=opened(PHY)),
     # Failed register requests are never a success.
     Case("eth0 reg 4 0x1e1", scenario=PLAIN + "reg 1 4 0x05e1\nfail SIOCSMIIREG EOPNOTSUPP\n",
-         stderr="SIOCSMIIREG on eth0 failed: Operation not supported\nmii register 4 is 0x05e1\n", status=255,
+         stderr=f"SIOCSMIIREG on eth0 failed: {error_text('EOPNOTSUPP')}\nmii register 4 is 0x05e1\n", status=255,
          requests=opened(PHY, write(1, 4, 0x1E1), read(1, 4))),
     Case("eth0 reg 1", scenario=PLAIN + "fail SIOCGMIIREG EIO\n",
-         stderr="SIOCGMIIREG on eth0 failed: Input/output error\n", status=255,
+         stderr=f"SIOCGMIIREG on eth0 failed: {error_text('EIO')}\n", status=255,
          requests=opened(COUNT, PHY, read(1, 1))),
     Case("eth0 reg 4 0x1e1", scenario=PLAIN + "fail SIOCGMIIREG EIO\n",
-         stderr="SIOCGMIIREG on eth0 failed: Input/output error\n", status=255,
+         stderr=f"SIOCGMIIREG on eth0 failed: {error_text('EIO')}\n", status=255,
          requests=opened(PHY, write(1, 4, 0x1E1), read(1, 4))),
     # The value read back may differ from the one written: the restart bit
     # of the control register clears itself.

@@ -12,7 +12,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "cli"))
-from harness import COUNT_REFUSED, HELP, skip  # noqa: E402
+from harness import COUNT_REFUSED, HELP, error_text, skip  # noqa: E402
 
 
 
@@ -29,7 +29,7 @@ def main():
         (["eth0", "reg", "1"], COUNT_REFUSED + HELP["reg"], 255),
         (["eth1", "media-type"], COUNT_REFUSED.replace("eth0", "eth1") + HELP["media-type"], 255),
         (["eth0", "vport", "query"], "command return error!\n", 255),
-        (["eth0", "reg", "4", "0x1e1"], "SIOCGMIIPHY on eth0 failed: Operation not supported\n", 255),
+        (["eth0", "reg", "4", "0x1e1"], f"SIOCGMIIPHY on eth0 failed: {error_text('EOPNOTSUPP')}\n", 255),
         (["eth7", "reg", "1"], "invalid interface name eth7\n" + HELP["reg"], 255),
     ]
     passed = failed = 0

@@ -6,8 +6,17 @@
 #include "sim_driver.h"
 
 #include <stdarg.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+/* The request's type in this C library's declaration, which the definition
+ * below must match: unsigned long in glibc, int in musl. */
+#ifdef __GLIBC__
+typedef unsigned long ioctl_request;
+#else
+typedef int ioctl_request;
+#endif
 
 int socket(int domain, int type, int protocol)
 {
@@ -15,15 +24,17 @@ int socket(int domain, int type, int protocol)
     return sim_socket(domain, type, protocol);
 }
 
-int ioctl(int fd, unsigned long request, ...)
+int ioctl(int fd, ioctl_request request, ...)
 {
     va_list args;
     va_start(args, request);
     void *arg = va_arg(args, void *);
     va_end(args);
+    /* The kernel's own type: a negative int request stays the same 32 bits. */
+    unsigned int code = (unsigned int)request;
     if (sim_owns(fd))
-        return sim_ioctl(fd, request, arg);
-    return (int)syscall(SYS_ioctl, fd, request, arg);
+        return sim_ioctl(fd, code, arg);
+    return (int)syscall(SYS_ioctl, fd, code, arg);
 }
 
 int close(int fd)
