@@ -5,7 +5,6 @@
 #include "phy/driver_requests.h"
 
 #include <stdio.h>
-#include <string.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,17 +14,22 @@ namespace {
 // confirmed it. false after a message when the name is refused.
 bool select_interface(int sock, ifreq* block, const char* name)
 {
-    if (strncmp(name, "eth", 3) != 0) {
+    // Three characters, case-sensitive: eth and ethernet9 pass, ETH0 does
+    // not. Compared one at a time, so a shorter name ends the test.
+    if (name[0] != 'e' || name[1] != 't' || name[2] != 'h') {
         fprintf(stderr, "invalid interface name %sx\n", name);
         return false;
     }
-    // A name that does not fit is refused, not cut: a cut name could be
-    // another interface's.
-    if (strlen(name) >= sizeof block->ifr_name) {
-        fprintf(stderr, "invalid interface name %s\n", name);
-        return false;
+    // A name that does not fit with its terminator is refused, not cut: a
+    // cut name could be another interface's. The block is cleared, so the
+    // copy is terminated.
+    for (size_t i = 0; name[i] != '\0'; ++i) {
+        if (i == sizeof block->ifr_name - 1) {
+            fprintf(stderr, "invalid interface name %s\n", name);
+            return false;
+        }
+        block->ifr_name[i] = name[i];
     }
-    strcpy(block->ifr_name, name);
     if (driver_name_request(sock, SIOCGIFINDEX, block) < 0) {
         fprintf(stderr, "invalid interface name %s\n", name);
         return false;

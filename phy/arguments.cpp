@@ -2,7 +2,6 @@
 #include "phy/arguments.h"
 
 #include <limits.h>
-#include <string.h>
 
 namespace {
 
@@ -81,7 +80,8 @@ bool read_register_value(const char* text, int* value)
 
 bool is_port_keyword(const char* arg)
 {
-    return strncmp(arg, "port", 4) == 0;
+    // One character at a time, so a shorter argument ends the test.
+    return arg[0] == 'p' && arg[1] == 'o' && arg[2] == 'r' && arg[3] == 't';
 }
 
 bool read_port_number(const char* text, int* port)
