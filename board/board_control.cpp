@@ -1,18 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "board/board_control.h"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <stdio.h>
-#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
-
-#if __SIZEOF_POINTER__ == 4
-static_assert(sizeof(board_request) == 24 && BOARD_REQUEST_CODE(0) == 0xC0184200);
-#else
-static_assert(sizeof(board_request) == 32 && BOARD_REQUEST_CODE(0) == 0xC0204200);
-#endif
 
 namespace {
 

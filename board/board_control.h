@@ -27,6 +27,20 @@ struct board_request {
  * block's size. */
 #define BOARD_REQUEST_CODE(n) _IOWR('B', (n), struct board_request)
 
+/* What the board driver reads: two pointers, then four 32-bit words, with no
+ * padding; and the size in the request code to match. A caller built for
+ * another layout fails to compile rather than send a block the driver
+ * misreads. */
+#ifdef __cplusplus
+static_assert(sizeof(struct board_request) == 2 * sizeof(void *) + 16 &&
+                  BOARD_REQUEST_CODE(0) == (sizeof(void *) == 4 ? 0xC0184200U : 0xC0204200U),
+              "the board request block's layout");
+#else
+_Static_assert(sizeof(struct board_request) == 2 * sizeof(void *) + 16 &&
+                   BOARD_REQUEST_CODE(0) == (sizeof(void *) == 4 ? 0xC0184200U : 0xC0204200U),
+               "the board request block's layout");
+#endif
+
 /* Sends one request. Returns the driver's result, or -1 when the device
  * cannot be opened (after a line on standard output), the request fails, or
  * the driver leaves no result. */

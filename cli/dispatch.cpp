@@ -68,8 +68,11 @@ int zorvex_run(int argc, char** argv)
     return result;
 }
 
-int exit_status(int result)
+int exit_status(int result, bool report_lost)
 {
+    // A script that reads the report got nothing, or less than it was told.
+    if (report_lost)
+        return -1;
     // The shell sees the low eight bits only: 256 would read as success.
     if (result != 0 && (result & 0xFF) == 0)
         return -1;

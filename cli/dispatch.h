@@ -7,5 +7,6 @@
 int zorvex_run(int argc, char** argv);
 
 // The exit status for a run's result: the result itself, except that a
-// failure never reaches the shell as 0.
-int exit_status(int result);
+// failure never reaches the shell as 0, and that a report or diagnostic that
+// could not be written fails the run.
+int exit_status(int result, bool report_lost);

@@ -1,7 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "cli/dispatch.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <unistd.h>
+
 int main(int argc, char** argv)
 {
-    return exit_status(zorvex_run(argc, argv));
+    // A caller who closed standard error asked for silence. Asked before the
+    // run, as the control socket may then take descriptor 2 over.
+    bool reporting = fcntl(STDERR_FILENO, F_GETFD) != -1;
+    // A reader of standard error that has gone is a lost report like any
+    // other: the run goes on to its end, and then fails.
+    signal(SIGPIPE, SIG_IGN);
+    int result = zorvex_run(argc, argv);
+    return exit_status(result, reporting && ferror(stderr) != 0);
 }

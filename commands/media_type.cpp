@@ -1,27 +1,28 @@
 // SPDX-License-Identifier: MIT
 #include "cli/command_table.h"
-#include "commands/control_and_report.h"
 #include "commands/handlers.h"
-#include "commands/port_argument.h"
+#include "phy/arguments.h"
+#include "phy/link_status.h"
+#include "phy/mii_access.h"
+#include "phy/port_selection.h"
 
-#include <string.h>
 #include <linux/mii.h>
+#include <string.h>
+#include <unistd.h>
 
 namespace {
 
 struct media_option {
     const char* word;
-    control_change change;
+    int control; // the whole control register; no bit is kept
 };
 
-// Each value is the whole control register. Only a restart of
-// auto-negotiation is given time to complete before the report.
 constexpr media_option media_options[] = {
-    {"auto", {BMCR_ANENABLE | BMCR_ANRESTART, 2}},
-    {"100FD", {BMCR_SPEED100 | BMCR_FULLDPLX, 0}},
-    {"100HD", {BMCR_SPEED100, 0}},
-    {"10FD", {BMCR_FULLDPLX, 0}},
-    {"10HD", {0, 0}},
+    {"auto", BMCR_ANENABLE | BMCR_ANRESTART},
+    {"100FD", BMCR_SPEED100 | BMCR_FULLDPLX},
+    {"100HD", BMCR_SPEED100},
+    {"10FD", BMCR_FULLDPLX},
+    {"10HD", 0},
 };
 
 const media_option* find_media_option(const char* word)
@@ -51,8 +52,26 @@ int handle_media_type(int sock, ifreq* block, const command_entry* entry, char**
         }
         port_args = &argv[4];
     }
-    int phy = target_phy(sock, block, entry, port_args, absent_port::ask_switch);
+    int port = settle_port(sock, block, port_args, absent_port::ask_switch);
+    if (port < 0) {
+        command_help(entry);
+        return -1;
+    }
+    int phy = phy_address_for_port(sock, block, port);
     if (phy < 0)
         return -1;
-    return change_control_and_report(sock, block, phy, option != nullptr ? &option->change : nullptr);
+
+    // A failed write still gets its pause and report: they show the
+    // administrator the state the PHY is really in.
+    bool failed = false;
+    if (option != nullptr) {
+        failed = mii_write_register(sock, block, phy, MII_BMCR, option->control) < 0;
+        // Only a restart of auto-negotiation is given time to complete before
+        // the report; the PHY is not polled.
+        if ((option->control & BMCR_ANRESTART) != 0)
+            sleep(2);
+    }
+    if (show_link_status(sock, block, phy) == link_report_read_failed)
+        failed = true;
+    return failed ? -1 : 0;
 }

@@ -1,24 +1,32 @@
 // SPDX-License-Identifier: MIT
 #include "cli/command_table.h"
-#include "commands/control_and_report.h"
 #include "commands/handlers.h"
-#include "commands/port_argument.h"
+#include "phy/link_status.h"
+#include "phy/mii_access.h"
+#include "phy/port_selection.h"
 
 #include <linux/mii.h>
-
-namespace {
-
-// The reset bit alone: the whole register is written. The bit is not polled;
-// two seconds cover the reset of the PHYs this runs on.
-constexpr control_change soft_reset = {BMCR_RESET, 2};
-
-} // namespace
+#include <unistd.h>
 
 // phy-reset [port N]: soft-resets a transceiver and shows its link status.
 int handle_phy_reset(int sock, ifreq* block, const command_entry* entry, char** argv)
 {
-    int phy = target_phy(sock, block, entry, &argv[3], absent_port::ask_switch);
+    int port = settle_port(sock, block, &argv[3], absent_port::ask_switch);
+    if (port < 0) {
+        command_help(entry);
+        return -1;
+    }
+    int phy = phy_address_for_port(sock, block, port);
     if (phy < 0)
         return -1;
-    return change_control_and_report(sock, block, phy, &soft_reset);
+
+    // The reset bit alone: the whole register is written. The bit is not
+    // polled; two seconds cover the reset of the PHYs this runs on. A failed
+    // write still gets its pause and report: they show the administrator the
+    // state the PHY is really in.
+    bool failed = mii_write_register(sock, block, phy, MII_BMCR, BMCR_RESET) < 0;
+    sleep(2);
+    if (show_link_status(sock, block, phy) == link_report_read_failed)
+        failed = true;
+    return failed ? -1 : 0;
 }

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "cli/command_table.h"
 #include "commands/handlers.h"
-#include "commands/port_argument.h"
+#include "phy/arguments.h"
 #include "phy/mii_access.h"
-#include "phy/numbers.h"
+#include "phy/port_selection.h"
 
 #include <stdio.h>
 
@@ -12,13 +12,14 @@
 int handle_reg(int sock, ifreq* block, const command_entry* entry, char** argv)
 {
     int reg = 0;
-    if (!read_whole_decimal(argv[3], &reg) || reg < 0 || reg > 31) {
+    if (!read_register_number(argv[3], &reg)) {
         command_help(entry);
         return -1;
     }
 
     // A value, when there is one, stands before the port: anything after the
-    // register that is not a port keyword must be a value.
+    // register that is not a port keyword must be a value. A write names its
+    // port or goes to port 0 without asking the driver.
     bool writing = false;
     int value = 0;
     char** port_args = &argv[4];
@@ -32,7 +33,12 @@ int handle_reg(int sock, ifreq* block, const command_entry* entry, char** argv)
         port_args = &argv[5];
         absent = absent_port::port_zero;
     }
-    int phy = target_phy(sock, block, entry, port_args, absent);
+    int port = settle_port(sock, block, port_args, absent);
+    if (port < 0) {
+        command_help(entry);
+        return -1;
+    }
+    int phy = phy_address_for_port(sock, block, port);
     if (phy < 0)
         return -1;
 

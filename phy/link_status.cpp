@@ -35,9 +35,9 @@ void show_negotiated_media(int common)
         }
     }
     fputs("No common media type was autonegotiated!\n"
-               "This is extremely unusual and typically indicates a configuration error.\n"
-               "Perhaps the advertised capability set was intentionally limited.\n",
-               stderr);
+          "This is extremely unusual and typically indicates a configuration error.\n"
+          "Perhaps the advertised capability set was intentionally limited.\n",
+          stderr);
 }
 
 } // namespace
@@ -67,7 +67,7 @@ link_report show_link_status(int sock, ifreq* block, int phy)
             show_negotiated_media(advertised & partner & ability_bits);
     } else {
         fprintf(stderr, "Auto-negotiation disabled, with\n Speed fixed at 10%s mbps, %s-duplex.\n",
-                     any_set(control, BMCR_SPEED100) ? "0" : "", any_set(control, BMCR_FULLDPLX) ? "full" : "half");
+                any_set(control, BMCR_SPEED100) ? "0" : "", any_set(control, BMCR_FULLDPLX) ? "full" : "half");
     }
 
     // The link bit latches low: the first read clears a past drop, the second

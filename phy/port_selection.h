@@ -5,19 +5,17 @@
 
 #include <net/if.h>
 
-// The driver's port count: 1 for a plain interface, more for a switch.
-// -1 after a message when the driver refuses the request; a negative count
-// that the driver answers is passed on as it is.
-int switch_port_count(int sock, ifreq* block);
+// What a command line without a port means.
+enum class absent_port {
+    ask_switch, // port 0 on a plain interface, refused on a switch
+    port_zero,  // port 0, without asking the driver
+};
 
-// The port named by `text`, the argument after a port keyword (null when the
-// keyword was the last argument), or a negative value when the interface has
-// no such port.
-int parse_port_number(int sock, ifreq* block, const char* text);
-
-// The port of a command line that names none: 0 on a plain interface, -1
-// after a message on a switch.
-int implicit_port(int sock, ifreq* block);
+// The port of `args`, the null-terminated rest of a command line where a
+// port keyword may stand: nothing, or a port keyword and the port number
+// after it. Anything else standing there is refused before any request.
+// A negative value when the port is refused.
+int settle_port(int sock, ifreq* block, char* const* args, absent_port absent);
 
 // The PHY address for `port`, the port OR-ed into the driver's PHY address,
 // or -1 after a message when the driver will not tell its PHY address.

@@ -1,6 +1,8 @@
 # SPDX-License-Identifier: MIT
-"""What the device needs of the zorvex binary: libc alone (no C++ runtime, no
-libgcc_s), or nothing at all when linked static; and a small stripped size."""
+"""What the device needs of the zorvex binary: the C library alone (no C++
+runtime, no libgcc_s), or nothing at all when linked static; and a small
+stripped size. On 32-bit ARM, glibc keeps the stack protector's guard in
+its loader, so a protected binary names the loader too."""
 
 import argparse
 import os
@@ -20,7 +22,9 @@ opts = parser.parse_args()
 failed = []
 dynamic = subprocess.run([opts.readelf, "-d", opts.zorvex], capture_output=True, text=True, check=True).stdout
 needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic)
-expected = [] if opts.static else ["libc.so.6"]
+header = subprocess.run([opts.readelf, "-h", opts.zorvex], capture_output=True, text=True, check=True).stdout
+arm = re.search(r"Machine:\s+ARM$", header, re.MULTILINE) is not None
+expected = [] if opts.static else ["libc.so.6", "ld-linux-armhf.so.3"] if arm else ["libc.so.6"]
 if needed != expected:
     failed.append(f"NEEDED is {needed}, expected {expected}")
 

@@ -16,9 +16,40 @@
 
 enum { fake_fd = 1000, max_requests = 4 };
 
+/* The block as a board driver written in C against the documented layout
+ * reads it: two pointers, then item_length, argument, selector and result as
+ * 32-bit words, with no padding. Read at those offsets, not through the
+ * library's struct, so that a change of order or size shows. */
+struct seen {
+    const void *item;
+    void *buffer;
+    int32_t item_length, argument, selector, result;
+};
+
+enum {
+    at_item = 0,
+    at_buffer = sizeof(void *),
+    at_item_length = 2 * sizeof(void *),
+    at_argument = at_item_length + 4,
+    at_selector = at_item_length + 8,
+    at_result = at_item_length + 12,
+};
+
+static struct seen read_block(const unsigned char *raw)
+{
+    struct seen block;
+    memcpy(&block.item, raw + at_item, sizeof block.item);
+    memcpy(&block.buffer, raw + at_buffer, sizeof block.buffer);
+    memcpy(&block.item_length, raw + at_item_length, 4);
+    memcpy(&block.argument, raw + at_argument, 4);
+    memcpy(&block.selector, raw + at_selector, 4);
+    memcpy(&block.result, raw + at_result, 4);
+    return block;
+}
+
 struct recorded {
     unsigned long code;
-    struct board_request block; /* as it arrived */
+    struct seen block; /* as it arrived */
 };
 
 static struct {
@@ -32,6 +63,13 @@ static struct {
     int count;
     struct recorded requests[max_requests];
 } fake;
+
+/* The request code as the driver knows it: read and write, type 'B', and
+ * the block's size, stated rather than taken from the library's macro. */
+static unsigned long code_of(unsigned n)
+{
+    return (sizeof(void *) == 4 ? 0xC0184200UL : 0xC0204200UL) + n;
+}
 
 int __real_close(int fd);
 void *__real_calloc(size_t n, size_t size);
@@ -61,17 +99,18 @@ int __wrap_ioctl(int fd, unsigned long code, ...)
 {
     va_list args;
     va_start(args, code);
-    struct board_request *block = va_arg(args, struct board_request *);
+    unsigned char *raw = va_arg(args, unsigned char *);
     va_end(args);
     if (fd != fake_fd || fake.count == max_requests)
         abort();
+    struct seen block = read_block(raw);
     fake.requests[fake.count].code = code;
-    fake.requests[fake.count].block = *block;
+    fake.requests[fake.count].block = block;
     ++fake.count;
-    if (fake.fill != NULL && code == BOARD_REQUEST_CODE(0x01) && block->item_length > 0)
-        memcpy(block->buffer, fake.fill, (size_t)block->item_length);
+    if (fake.fill != NULL && code == code_of(0x01) && block.item_length > 0)
+        memcpy(block.buffer, fake.fill, (size_t)block.item_length);
     if (!fake.leave_result)
-        block->result = fake.answer;
+        memcpy(raw + at_result, &fake.answer, 4);
     if (fake.fail_request) {
         errno = ENOTTY;
         return -1;
@@ -124,12 +163,6 @@ static void reset(int present)
 {
     memset(&fake, 0, sizeof fake);
     fake.present = present;
-}
-
-/* The request code, worked out from the block's size rather than the macro. */
-static unsigned long code_of(unsigned n)
-{
-    return (sizeof(void *) == 4 ? 0xC0184200UL : 0xC0204200UL) + n;
 }
 
 /* Every operation, called with these, and what it must send. */
@@ -212,7 +245,7 @@ static void test_rows_on_present_device(void)
         expect(fake.count == 1 && fake.opens == 1 && fake.closes == 1 && fake.bad_opens == 0,
                "opens /dev/quixboard read-write, sends one request, closes", r->name);
         expect(captured[0] == '\0', "prints nothing", r->name);
-        const struct board_request *b = &fake.requests[0].block;
+        const struct seen *b = &fake.requests[0].block;
         expect(fake.requests[0].code == code_of(r->number), "request code", r->name);
         expect(b->selector == r->selector, "selector", r->name);
         expect(b->item_length == r->item_length, "item_length", r->name);
@@ -257,23 +290,28 @@ static void test_write_if_changed(void)
     struct {
         const char *name;
         const char *held;   /* what the driver holds */
+        int length;
         int read_result;
         int fail_calloc;
         int requests;       /* 1: the read only, or the write only without memory */
         int expected;
     } cases[] = {
-        {"same bytes, read succeeds: nothing written", "abcdef", 0, 0, 1, 0},
-        {"same bytes, read result positive: nothing written", "abcdef", 4, 0, 1, 0},
-        {"same bytes, read fails: written", "abcdef", -5, 0, 2, -5},
-        {"different bytes: written", "abcxyz", 3, 0, 2, 3},
-        {"no memory for the comparison: written once", "abcdef", 8, 1, 1, 8},
+        {"same bytes, read succeeds: nothing written", "abcdef", 6, 0, 0, 1, 0},
+        {"same bytes, read result positive: nothing written", "abcdef", 6, 4, 0, 1, 0},
+        {"same bytes, read fails: written", "abcdef", 6, -5, 0, 2, -5},
+        {"different bytes: written", "abcxyz", 6, 3, 0, 2, 3},
+        {"only the last byte differs: written", "abcdeX", 6, 3, 0, 2, 3},
+        {"only the first byte differs: written", "Xbcdef", 6, 3, 0, 2, 3},
+        {"no bytes: nothing to differ, nothing written", "", 0, 0, 0, 1, 0},
+        {"no memory for the comparison: written once", "abcdef", 6, 8, 1, 1, 8},
     };
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         reset(1);
         fake.fill = cases[i].held;
         fake.answer = cases[i].read_result;
         fake.fail_calloc = cases[i].fail_calloc;
-        int result = boardWriteIfChanged(ITEM, data, 6);
+        int length = cases[i].length;
+        int result = boardWriteIfChanged(ITEM, data, length);
         const char *name = cases[i].name;
         expect(result == cases[i].expected, "result", name);
         expect(fake.count == cases[i].requests && fake.opens == fake.count && fake.closes == fake.count,
@@ -281,13 +319,14 @@ static void test_write_if_changed(void)
         const struct recorded *write = &fake.requests[fake.count - 1];
         if (cases[i].requests == 2 || cases[i].fail_calloc) {
             expect(write->code == code_of(0x00) && write->block.selector == 6 && write->block.item == ITEM &&
-                       write->block.item_length == 6 && write->block.argument == 6 && write->block.buffer == data,
+                       write->block.item_length == length && write->block.argument == length &&
+                       write->block.buffer == data,
                    "the write: request 0x00, selector 6, the data", name);
         }
         if (!cases[i].fail_calloc) {
             const struct recorded *read = &fake.requests[0];
             expect(read->code == code_of(0x01) && read->block.selector == 6 && read->block.item == ITEM &&
-                       read->block.item_length == 6 && read->block.argument == 6 &&
+                       read->block.item_length == length && read->block.argument == length &&
                        read->block.buffer != data && read->block.buffer != NULL,
                    "the read: request 0x01, selector 6, a scratch buffer", name);
         }
@@ -315,16 +354,8 @@ static void test_unanswered_requests(void)
     }
 }
 
-static void test_layout(void)
-{
-    expect(sizeof(struct board_request) == (sizeof(void *) == 4 ? 24 : 32), "block size follows the pointers",
-           "layout");
-    expect(BOARD_REQUEST_CODE(0x1A) == code_of(0x1A), "request code carries the block size", "layout");
-}
-
 int main(void)
 {
-    test_layout();
     test_rows_on_present_device();
     test_rows_on_missing_device();
     test_write_if_changed();

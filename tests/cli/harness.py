@@ -83,6 +83,10 @@ class Case:
     # Checks a property instead of the exact stderr, status and requests:
     # verify(stderr text, status, requests) returns a list of problems.
     verify: object = None
+    # Where standard error goes instead of the harness: "full" (/dev/full),
+    # "broken-pipe" (a pipe without a reader) or "closed". Nothing of it is
+    # then read, so `stderr` must be "".
+    stderr_to: str = ""
 
     def args(self):
         return shlex.split(self.line) if isinstance(self.line, str) else list(self.line)
@@ -170,14 +174,29 @@ def run_case(opts, case, workdir):
         env["LD_PRELOAD"] = opts.sim
         command = [case.argv0]
         executable = opts.zorvex
-    done = subprocess.run(command + args, executable=executable, env=env, capture_output=True, timeout=60)
+    command += args
+    stderr = subprocess.PIPE
+    if case.stderr_to == "closed":
+        command = ["/bin/sh", "-c", 'exec "$@" 2>&-', "sh", executable or command[0], *command[1:]]
+        executable = None
+    elif case.stderr_to == "full":
+        stderr = open("/dev/full", "wb")
+    elif case.stderr_to == "broken-pipe":
+        reader, stderr = os.pipe()
+        os.close(reader)
+    try:
+        done = subprocess.run(command, executable=executable, env=env, stdout=subprocess.PIPE, stderr=stderr,
+                              timeout=60)
+    finally:
+        if case.stderr_to == "full":
+            stderr.close()
+        elif case.stderr_to == "broken-pipe":
+            os.close(stderr)
     requests = []
     if os.path.exists(log_path):
         with open(log_path, encoding="utf-8", errors="backslashreplace") as f:
             requests = f.read().splitlines()
     return done, requests
-
-
 
 
 def skip(reason):
@@ -192,7 +211,7 @@ def skip(reason):
 
 def check(case, done, requests):
     problems = []
-    stderr = done.stderr.decode("utf-8", errors="backslashreplace")
+    stderr = (done.stderr or b"").decode("utf-8", errors="backslashreplace")
     if done.returncode < 0:
         problems.append(f"ended by signal {-done.returncode}")
     if done.stdout:

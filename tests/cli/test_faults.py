@@ -1,11 +1,14 @@
 # SPDX-License-Identifier: MIT
 """Fault injection: for representative lines of every command, on a plain
 interface and on a four-port switch, the k-th request of the run fails, for
-every k, with EIO, EOPNOTSUPP and EPERM. Whatever fails, zorvex must not be
-ended by a signal, must not exit 0, must say what failed, and must send no
-register write once the PHY address or the port count was refused."""
+every k. Whatever fails, zorvex must not be ended by a signal, must not exit
+0, must say what failed, and must send no register write once the PHY
+address or the port count was refused.
 
-from harness import CLAUSE22, PLAIN, SOCKET, SWITCH, Case, run
+No code path branches on the errno, so the sweep uses one; a row for each
+errno that a driver commonly gives shows that its own text is reported."""
+
+from harness import CLAUSE22, COUNT, PHY, PLAIN, SOCKET, SWITCH, Case, opened, read, run
 
 LINES = {
     "plain": (PLAIN + CLAUSE22, ["eth0 reg 1", "eth0 reg 4 0x1e1", "eth0 media-type", "eth0 media-type auto",
@@ -16,6 +19,7 @@ LINES = {
                                    "eth0 media-type auto port 0", "eth0 phy-reset port 2", "eth0 vport query"]),
 }
 ERRORS = {"EIO": "Input/output error", "EOPNOTSUPP": "Operation not supported", "EPERM": "Operation not permitted"}
+SWEEP_ERROR = "EIO"
 
 # What zorvex must say when each request fails.
 MESSAGE = {
@@ -65,13 +69,16 @@ def cases(probe):
             sent = driver_requests(clean)
             for k, request in enumerate(sent, 1):
                 failed = request.split()[0]
-                for error, text in ERRORS.items():
-                    made.append(Case(line, scenario=scenario + f"fail-at {k} {error}\n",
-                                     name=f"{line} [{kind}]: request {k} ({failed}) fails with {error}",
-                                     verify=verifier(failed, k, text)))
+                made.append(Case(line, scenario=scenario + f"fail-at {k} {SWEEP_ERROR}\n",
+                                 name=f"{line} [{kind}]: request {k} ({failed}) fails",
+                                 verify=verifier(failed, k, ERRORS[SWEEP_ERROR])))
             # The socket itself.
             made.append(Case(line, scenario=scenario + "fail socket EMFILE\n", name=f"{line} [{kind}]: no socket",
                              stderr="socket open error\n", status=255, requests=[SOCKET]))
+    for error, text in ERRORS.items():
+        made.append(Case("eth0 reg 1", scenario=PLAIN + f"fail SIOCGMIIREG {error}\n",
+                         stderr=f"SIOCGMIIREG on eth0 failed: {text}\n", status=255,
+                         requests=opened(COUNT, PHY, read(1, 1)), name=f"eth0 reg 1: the text of {error}"))
     return made
 
 

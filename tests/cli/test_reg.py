@@ -27,9 +27,18 @@ cases = [
     *[refused(f"eth0 reg {text}") for text in ["32", "-1", "0x1f", "4x", "port", "''", "2147483648",
                                                  "99999999999999999999", "' 4 '"]],
     refused("eth0 reg port 1"),
+    # Leading white space of every kind, as atoi and strtol skip it, before
+    # the register, the value and the port.
+    *[case for space in "\t\n\v\f\r" for case in [
+        reads(4, 0x01E1, line=["eth0", "reg", space + "4"]),
+        Case(["eth0", "reg", "4", space + "0x1e1"], stderr="mii register 4 is 0x01e1\n",
+             requests=opened(PHY, write(1, 4, 0x1E1), read(1, 4))),
+        reads(4, 0x01E1, phy=3, scenario=SWITCH, line=["eth0", "reg", "4", "port", space + "2"]),
+    ]],
     # The value: a whole hexadecimal number 0 to 0xFFFF.
     *[writes(text, value) for text, value in [("0x1e1", 0x1E1), ("1e1", 0x1E1), ("0x01e1", 0x1E1),
-                                               ("abc", 0xABC), ("2", 2), ("0XFFFF", 0xFFFF), ("0", 0)]],
+                                               ("abc", 0xABC), ("2", 2), ("0XFFFF", 0xFFFF), ("0", 0),
+                                               ("0xffff", 0xFFFF), ("fedc", 0xFEDC), ("0xFfFf", 0xFFFF)]],
     *[refused(f"eth0 reg 4 {text}") for text in ["zz", "0x", "-1", "+1", "0x10000", "12345", "''", "0x-1",
                                                    "'1 '", "0xffffffffffffffff"]],
     # After the value, only a port keyword may stand.

@@ -86,7 +86,7 @@ int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     argv.push_back(nullptr);
 
     in_run = true;
-    int status = exit_status(zorvex_run(argc, argv.data()));
+    int status = exit_status(zorvex_run(argc, argv.data()), false);
     in_run = false;
     if (sim_failed_requests() > 0 && (status & 0xFF) == 0)
         __builtin_trap();

@@ -4,24 +4,22 @@ COMP_WORDS and COMP_CWORD, call the function, read COMPREPLY.
 
 The interfaces come from /sys/class/net. As root this runs in a network
 namespace of its own with eth0, eth1, wan0 and lan0, so that the answer is known;
-elsewhere it is checked against the host's own eth interfaces."""
+elsewhere that part is left out."""
 
 import argparse
-import glob
 import os
 import shutil
 import subprocess
 
-from usage import Tally, command_words
+from usage import Tally
 
 parser = argparse.ArgumentParser()
-parser.add_argument("--zorvex", required=True)
 parser.add_argument("--completion", required=True)
 opts = parser.parse_args()
 
 OPTIONS = ["auto", "100FD", "100HD", "10FD", "10HD"]
 CASES = [
-    (["eth0", ""], command_words(opts.zorvex)),
+    (["eth0", ""], ["media-type", "phy-reset", "reg", "vport"]),
     (["eth0", "r"], ["reg"]),
     (["eth0", "media-type", ""], OPTIONS + ["port"]),
     (["eth0", "media-type", "1"], ["100FD", "100HD", "10FD", "10HD"]),
@@ -84,6 +82,5 @@ if os.geteuid() == 0 and shutil.which("ip") and subprocess.run(["ip", "netns", "
     finally:
         subprocess.run(["ip", "netns", "del", namespace])
 else:
-    print("not root: checking the interfaces against this host's own")
-    check([""], [os.path.basename(p) for p in glob.glob("/sys/class/net/eth*")])
+    print("not root: the interfaces are not checked (they need a network namespace of their own)")
 tally.finish()

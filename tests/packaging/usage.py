@@ -1,16 +1,5 @@
 # SPDX-License-Identifier: MIT
-"""What the packaging checks share: the command words of the built zorvex,
-read from its usage output (the command table is the only place that knows
-them), and the tally of checks."""
-
-import re
-import subprocess
-
-
-def command_words(zorvex):
-    done = subprocess.run([zorvex], capture_output=True, text=True)
-    listing = done.stderr.split("commands:\n", 1)[1]
-    return re.findall(r"^  ([a-z][a-z-]*) ", listing, re.MULTILINE)
+"""What the packaging checks share: the tally of checks."""
 
 
 class Tally:

@@ -183,6 +183,13 @@ void sim_configure(const char* scenario_text, const char* log_path)
         sim.log_fd = open(log_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
         if (sim.log_fd < 0)
             complain("cannot open log", log_path);
+        // Kept clear of the standard descriptors: when the caller closed
+        // standard error, the program's messages must not land in the log.
+        if (sim.log_fd >= 0 && sim.log_fd <= STDERR_FILENO) {
+            int high = fcntl(sim.log_fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+            close(sim.log_fd);
+            sim.log_fd = high;
+        }
     }
     load_text(scenario_text != nullptr ? scenario_text : "");
 }

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "phy/numbers.h"
+#include "phy/arguments.h"
 
 #include <limits.h>
+#include <string.h>
 
 namespace {
 
+// As isspace in the C locale, which atoi and strtol skip.
 const char* skip_space(const char* text)
 {
     while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
@@ -22,8 +24,6 @@ int hex_digit(char symbol)
         return symbol - 'A' + 10;
     return -1;
 }
-
-} // namespace
 
 bool read_whole_decimal(const char* text, int* value)
 {
@@ -49,6 +49,17 @@ bool read_whole_decimal(const char* text, int* value)
     return true;
 }
 
+} // namespace
+
+bool read_register_number(const char* text, int* reg)
+{
+    int number = 0;
+    if (!read_whole_decimal(text, &number) || number < 0 || number > 31)
+        return false;
+    *reg = number;
+    return true;
+}
+
 bool read_register_value(const char* text, int* value)
 {
     text = skip_space(text);
@@ -66,4 +77,14 @@ bool read_register_value(const char* text, int* value)
         return false;
     *value = result;
     return true;
+}
+
+bool is_port_keyword(const char* arg)
+{
+    return strncmp(arg, "port", 4) == 0;
+}
+
+bool read_port_number(const char* text, int* port)
+{
+    return text != nullptr && read_whole_decimal(text, port);
 }

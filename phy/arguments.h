@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: MIT
+// How the PHY commands read their arguments: the register, the value, the
+// port keyword and the port number. Each reader takes the whole argument:
+// anything left over after the number refuses it.
+#pragma once
+
+// A register number: leading white space, an optional sign, then decimal
+// digits to the end, 0 to 31.
+bool read_register_number(const char* text, int* reg);
+
+// A register value: leading white space, an optional "0x" or "0X", then
+// hexadecimal digits to the end, with no sign, 0 to 0xFFFF.
+bool read_register_value(const char* text, int* value);
+
+// port, ports and port2 all count: only the first four characters are compared.
+bool is_port_keyword(const char* arg);
+
+// A port number: leading white space, an optional sign, then decimal digits
+// to the end. A number beyond the signed 32-bit range stops at the nearest
+// end of it. false for null, the end of the command line.
+bool read_port_number(const char* text, int* port);

@@ -1,0 +1,369 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""zorvex built as a Buildroot package, for real and offline: the shared
+Buildroot snapshot is unpacked into the build tree, and the recipe in
+contrib/buildroot/ builds the checkout in hand (ZORVEX_OVERRIDE_SRCDIR) for
+32-bit ARM, once with Debian's glibc cross toolchain and once with Debian's
+musl one as the external toolchain, both at once, each with an empty
+download folder that must stay empty.
+
+    tests/buildroot/run_buildroot.py [--snapshot DIR] [--tree build-buildroot]
+
+Then, for each: target/usr/sbin/zorvex is an ARM executable that needs the C
+library alone (no libstdc++), and it runs under qemu-arm, on the image's own
+C library, with the simulated driver for one `reg` line; staging has the
+board library, its header and zorvex-board.pc, and a C program builds
+against them through Buildroot's toolchain and pkg-config, and runs. Once:
+Buildroot's check-hash accepts LICENSE against zorvex.hash, and
+check-package reports nothing on the recipe, the defconfigs and the scripts.
+
+Everything it writes goes under the tree (TMPDIR too). It exits 0 or fails;
+it never skips.
+"""
+
+import argparse
+import concurrent.futures
+import glob
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+from dataclasses import dataclass
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOP = os.path.dirname(os.path.dirname(HERE))
+sys.dont_write_bytecode = True  # nothing outside the build tree, __pycache__ included
+sys.path.insert(0, os.path.join(TOP, "tests", "cli"))
+from harness import COUNT, PHY, PLAIN, opened, read  # noqa: E402
+
+RECIPE = os.path.join(TOP, "contrib", "buildroot")
+JOBS = str(os.cpu_count() or 2)
+QEMU = "qemu-arm"
+
+
+@dataclass
+class Flavour:
+    name: str
+    prefix: str  # of the cross tools
+    interpreter: str
+    needed: set  # exactly what target/usr/sbin/zorvex may need
+
+    def defconfig(self):
+        return os.path.join(HERE, "configs", f"zorvex_armhf_{self.name}_defconfig")
+
+
+FLAVOURS = [
+    # ARM glibc exports the stack protector's guard from its loader.
+    Flavour("glibc", "arm-linux-gnueabihf", "/lib/ld-linux-armhf.so.3", {"libc.so.6", "ld-linux-armhf.so.3"}),
+    Flavour("musl", "arm-linux-musleabihf", "/lib/ld-musl-armhf.so.1", {"libc.so"}),
+]
+
+# One reg line on a plain interface whose PHY is at address 1.
+REG_LINE = ["eth0", "reg", "1"]
+REG_SCENARIO = PLAIN + "reg 1 1 0x796d\n"
+REG_STDERR = "mii register 1 is 0x796d\n"
+REG_REQUESTS = opened(COUNT, PHY, read(1, 1))
+
+BOARD_PROGRAM = r"""
+#include <board/board_control.h>
+#include <stdio.h>
+int main(void)
+{
+    /* No board here: the layer says so and fails. */
+    printf("result %d\n", boardReq04());
+    return 0;
+}
+"""
+BOARD_STDOUT = "Unable to open device /dev/quixboard.\nresult -1\n"
+
+# What a fresh machine needs for this stage (scripts/install-deps has them).
+TOOLS = {
+    "make": "make", "cmake": "cmake", "tar": "tar", "xz": "xz-utils", "rsync": "rsync", "cpio": "cpio",
+    "wget": "wget", "unzip": "unzip", "bc": "bc", "patch": "patch", "file": "file", "perl": "perl",
+    "readelf": "binutils", "shellcheck": "shellcheck", "flake8": "flake8", QEMU: "qemu-user",
+    "arm-linux-gnueabihf-g++": "g++-arm-linux-gnueabihf", "arm-linux-musleabihf-gcc": "musl-dev:armhf",
+}
+
+
+class Tally:
+    def __init__(self):
+        self.passed = 0
+        self.failed = 0
+
+    def check(self, ok, title, detail=""):
+        if ok:
+            self.passed += 1
+            print(f"ok   {title}")
+        else:
+            self.failed += 1
+            print(f"FAIL {title}" + (("\n    " + detail.rstrip().replace("\n", "\n    ")) if detail else ""))
+        return ok
+
+
+def run(command, **kwargs):
+    return subprocess.run(command, capture_output=True, text=True, **kwargs)
+
+
+def tail(text, lines=20):
+    return "\n".join(text.splitlines()[-lines:])
+
+
+def environment(tree):
+    env = dict(os.environ, TMPDIR=os.path.join(tree, "tmp"), LC_ALL="C")
+    # Buildroot's own settings come from the defconfigs alone, and it runs
+    # make serially at the top level.
+    for name in ("BR2_DL_DIR", "BR2_EXTERNAL", "MAKEFLAGS", "MFLAGS", "MAKELEVEL", "LD_PRELOAD", "CC", "CXX",
+                 "CFLAGS", "CXXFLAGS", "LDFLAGS", "PKG_CONFIG_PATH", "PKG_CONFIG_LIBDIR", "PKG_CONFIG_SYSROOT_DIR"):
+        env.pop(name, None)
+    return env
+
+
+def output_dir(tree, flavour):
+    return os.path.join(tree, flavour.name)
+
+
+def buildroot_build(tree, flavour, env):
+    """defconfig, then the whole build; returns (ok, log text, seconds)."""
+    started = time.monotonic()
+    out = output_dir(tree, flavour)
+    source = os.path.join(tree, "buildroot")
+    with open(os.path.join(out, "local.mk"), "w") as f:
+        f.write(f"include {os.path.join(HERE, 'local.mk')}\n")
+    log = ""
+    for step in (
+        ["make", "-C", source, f"O={out}", f"BR2_EXTERNAL={RECIPE}", f"BR2_DEFCONFIG={flavour.defconfig()}",
+         "defconfig"],
+        # Debian 12's tar (1.34) is older than Buildroot wants (1.35); it
+        # must be said on the command line, where local.mk is too late.
+        ["make", "-C", source, f"O={out}", "TAR=tar", "BR2_TAR_HOST_DEPENDENCY="],
+    ):
+        done = subprocess.run(step, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
+        log += done.stdout
+        if done.returncode != 0:
+            break
+    with open(os.path.join(out, "build.log"), "w") as f:
+        f.write(log)
+    return done.returncode == 0, log, time.monotonic() - started
+
+
+def sim_build(tree, flavour, env):
+    """The simulated driver for the target: the project's own armhf build for
+    glibc (the image's glibc is Debian's), and for musl the same sources
+    through the musl toolchain. Returns (library or None, log)."""
+    build = os.path.join(tree, f"sim-{flavour.name}")
+    if flavour.name == "glibc":
+        toolchain = [f"-DCMAKE_TOOLCHAIN_FILE={os.path.join(TOP, 'cmake', 'arm-linux-gnueabihf.cmake')}"]
+    else:
+        shim = os.path.join(output_dir(tree, flavour), "toolchain", "bin", flavour.prefix)
+        toolchain = ["-DCMAKE_SYSTEM_NAME=Linux", "-DCMAKE_SYSTEM_PROCESSOR=arm",
+                     f"-DCMAKE_C_COMPILER={shim}-gcc", f"-DCMAKE_CXX_COMPILER={shim}-g++"]
+    log = ""
+    for step in (["cmake", "-S", TOP, "-B", build, *toolchain],
+                 ["cmake", "--build", build, "--target", "zsim", "-j", JOBS]):
+        done = run(step, env=env)
+        log += done.stdout + done.stderr
+        if done.returncode != 0:
+            return None, log
+    return os.path.join(build, "tests", "libzsim.so"), log
+
+
+def check_package(tree, env):
+    """Buildroot's check-package, as a br2-external tree, on the recipe and
+    on this test's defconfigs and scripts (local.mk is no package recipe)."""
+    files = sorted(os.path.join(d, f) for top in (RECIPE, HERE) for d, _, fs in os.walk(top) for f in fs
+                   if f != "local.mk" and not f.endswith(".py") and "__pycache__" not in d)
+    tool = os.path.join(tree, "buildroot", "utils", "check-package")
+    # Under Debian's python3, whose python3-magic and flake8 it imports.
+    return run(["/usr/bin/python3", tool, "-b", *files], env=env, cwd=TOP)
+
+
+def elf_facts(path):
+    """(header, interpreter, NEEDED) as readelf reads them."""
+    shown = run(["readelf", "-h", "-l", "-d", "-W", path])
+    header = {}
+    interpreter = None
+    needed = set()
+    for line in shown.stdout.splitlines():
+        line = line.strip()
+        if ":" in line and not line.startswith("0x") and not line.startswith("["):
+            key, _, value = line.partition(":")
+            header.setdefault(key.strip(), value.strip())
+        if line.startswith("[Requesting program interpreter:"):
+            interpreter = line.split(":", 1)[1].strip(" ]")
+        if "(NEEDED)" in line:
+            needed.add(line.split("[", 1)[1].rstrip("]"))
+    return header, interpreter, needed
+
+
+def on_qemu(target, env, extra_env, command, cwd):
+    """Runs an ARM program of the image under qemu-arm, on the image's own
+    loader and C library; extra_env reaches the program only."""
+    qemu = [QEMU, "-L", target]
+    for name, value in extra_env.items():
+        qemu += ["-E", f"{name}={value}"]
+    return run(qemu + command, env=env, cwd=cwd, timeout=60)
+
+
+def check_flavour(tally, tree, flavour, built, sim, env):
+    out = output_dir(tree, flavour)
+    ok, log, seconds = built
+    name = flavour.name
+    tally.check(ok, f"{name}: Buildroot builds zorvex ({seconds:.0f} s)", tail(log))
+    # Even an attempt leaves something: a failed download leaves its lock.
+    downloads = os.path.join(out, "dl")
+    fetched = sorted(os.path.relpath(os.path.join(d, e), downloads)
+                     for d, dirs, files in os.walk(downloads) for e in dirs + files)
+    tally.check(not fetched, f"{name}: nothing downloaded (dl/ is empty)", f"in {downloads}: {fetched}")
+    if not ok:
+        return
+    refused = [line for line in log.splitlines() if line.startswith("patchelf stub:")]
+    tally.check(not refused, f"{name}: no file with an RPATH went past the patchelf stub", "\n".join(refused))
+    cache = os.path.join(out, "build", "zorvex-custom", "CMakeCache.txt")
+    cached = open(cache).read() if os.path.exists(cache) else ""
+    tally.check("BUILD_TESTING:BOOL=OFF" in cached
+                and not glob.glob(os.path.join(out, "build", "zorvex-custom", "tests", "libzsim.so")),
+                f"{name}: configured with BUILD_TESTING=OFF, and nothing of the tests built")
+
+    target = os.path.join(out, "target")
+    zorvex = os.path.join(target, "usr", "sbin", "zorvex")
+    if not tally.check(os.path.isfile(zorvex), f"{name}: target/usr/sbin/zorvex is installed"):
+        return
+    header, interpreter, needed = elf_facts(zorvex)
+    tally.check(header.get("Class") == "ELF32" and header.get("Machine") == "ARM"
+                and header.get("Type", "").split()[0] in ("EXEC", "DYN") and interpreter == flavour.interpreter,
+                f"{name}: zorvex is a 32-bit ARM executable loaded by {flavour.interpreter}",
+                f"{header.get('Class')} {header.get('Machine')} {header.get('Type')} {interpreter}")
+    tally.check(needed == flavour.needed, f"{name}: zorvex needs {', '.join(sorted(flavour.needed))} alone "
+                "(no libstdc++)", f"NEEDED: {sorted(needed)}")
+    print(f"     {name}: target/usr/sbin/zorvex is {os.path.getsize(zorvex)} bytes, stripped by Buildroot")
+    # Shown, not judged: the other stages hold the glibc builds to warnings
+    # as errors, and nothing else in CI builds with musl.
+    warnings = [line for line in log.splitlines() if "warning:" in line]
+    print(f"     {name}: {len(warnings)} compiler warnings" + "".join(f"\n       {w}" for w in warnings))
+
+    work = os.path.join(tree, f"run-{name}")
+    os.makedirs(work, exist_ok=True)
+    library, sim_log = sim
+    if tally.check(library is not None and os.path.exists(library), f"{name}: the simulated driver builds for it",
+                   tail(sim_log)):
+        scenario, requests = os.path.join(work, "scenario"), os.path.join(work, "requests")
+        with open(scenario, "w") as f:
+            f.write(REG_SCENARIO)
+        if os.path.exists(requests):
+            os.unlink(requests)
+        done = on_qemu(target, dict(env, ZSIM_SCENARIO=scenario, ZSIM_LOG=requests), {"LD_PRELOAD": library},
+                       ["-0", "zorvex", zorvex, *REG_LINE], work)
+        logged = open(requests).read().splitlines() if os.path.exists(requests) else []
+        tally.check(done.returncode == 0 and done.stderr == REG_STDERR and done.stdout == "" and logged == REG_REQUESTS,
+                    f"{name}: zorvex {' '.join(REG_LINE)} under qemu-arm on the simulated driver",
+                    f"status {done.returncode}, stderr {done.stderr!r}, stdout {done.stdout!r}\n"
+                    f"requests {logged}\nexpected {REG_REQUESTS}")
+
+    staging = os.path.join(out, "staging")
+    staged = ["usr/lib/libzorvex_board.a", "usr/include/zorvex/board/board_control.h",
+              "usr/lib/pkgconfig/zorvex-board.pc"]
+    missing = [p for p in staged if not os.path.isfile(os.path.join(staging, p))]
+    if not tally.check(not missing, f"{name}: staging has {', '.join(staged)}", f"missing: {missing}"):
+        return
+    # As another package would use it: Buildroot's pkg-config and compiler.
+    host_bin = os.path.join(out, "host", "bin")
+    flags = run([os.path.join(host_bin, "pkg-config"), "--cflags", "--libs", "zorvex-board"], env=env)
+    source, program = os.path.join(work, "board.c"), os.path.join(work, "board")
+    with open(source, "w") as f:
+        f.write(BOARD_PROGRAM)
+    built_program = run([os.path.join(host_bin, f"{flavour.prefix}-gcc"), source, "-o", program,
+                         *flags.stdout.split()], env=env)
+    ran = on_qemu(target, env, {}, [program], work) if built_program.returncode == 0 else None
+    tally.check(flags.returncode == 0 and ran is not None and ran.returncode == 0 and ran.stdout == BOARD_STDOUT,
+                f"{name}: a C program builds against the staged board library through pkg-config, and runs",
+                f"pkg-config: {flags.stdout.strip()} {flags.stderr.strip()}\n{built_program.stderr}"
+                + (f"\nran: status {ran.returncode}, stdout {ran.stdout!r}, stderr {ran.stderr!r}" if ran else ""))
+
+
+def set_aside(tree):
+    """Moves what an earlier run left in the tree into one folder there, and
+    starts deleting it (some seconds for 200 MB) while this run builds."""
+    os.makedirs(tree, exist_ok=True)
+    stale = tempfile.mkdtemp(prefix="stale-", dir=tree)
+    for entry in os.listdir(tree):
+        if os.path.join(tree, entry) != stale:
+            os.rename(os.path.join(tree, entry), os.path.join(stale, entry))
+    return subprocess.Popen(["rm", "-rf", stale])
+
+
+def cannot_run(reason):
+    print(f"FAIL cannot run: {reason}")
+    print("0 passed, 1 failed")
+    sys.exit(1)
+
+
+def checkout_status():
+    return run(["git", "-C", TOP, "status", "--porcelain", "--untracked-files=all"]).stdout
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--snapshot", default=os.path.join(os.path.dirname(TOP), "shared", "buildroot"),
+                        help="the folder holding the Buildroot snapshot (buildroot-*.tar.xz)")
+    parser.add_argument("--tree", default=os.path.join(TOP, "build-buildroot"),
+                        help="the build tree; it is emptied first")
+    opts = parser.parse_args()
+    tree = os.path.abspath(opts.tree)
+    started = time.monotonic()
+
+    missing = sorted({package for tool, package in TOOLS.items() if shutil.which(tool) is None})
+    snapshots = glob.glob(os.path.join(opts.snapshot, "buildroot-*.tar.xz"))
+    if missing:
+        cannot_run(f"missing packages {missing} (scripts/install-deps installs them)")
+    if len(snapshots) != 1:
+        cannot_run(f"expected one Buildroot snapshot in {opts.snapshot}, found {snapshots}")
+
+    before = checkout_status()
+    stale = set_aside(tree)
+    os.makedirs(os.path.join(tree, "buildroot"))
+    os.makedirs(os.path.join(tree, "tmp"))
+    env = environment(tree)
+    for step in [["tar", "-xJf", snapshots[0], "-C", os.path.join(tree, "buildroot")]] + [
+            [os.path.join(HERE, "toolchain-shim.sh"), f.name, os.path.join(output_dir(tree, f), "toolchain")]
+            for f in FLAVOURS]:
+        done = run(step, env=env)
+        if done.returncode != 0:
+            cannot_run(f"{' '.join(step)}: {done.stdout}{done.stderr}")
+    print(f"snapshot unpacked, toolchains shimmed in {time.monotonic() - started:.0f} s")
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=2 * len(FLAVOURS) + 1) as pool:
+        builds = {f.name: pool.submit(buildroot_build, tree, f, env) for f in FLAVOURS}
+        sims = {f.name: pool.submit(sim_build, tree, f, env) for f in FLAVOURS}
+        linted = pool.submit(check_package, tree, env)
+        builds = {name: job.result() for name, job in builds.items()}
+        sims = {name: job.result() for name, job in sims.items()}
+        linted = linted.result()
+
+    tally = Tally()
+    for flavour in FLAVOURS:
+        check_flavour(tally, tree, flavour, builds[flavour.name], sims[flavour.name], env)
+
+    # Buildroot checks licence hashes in legal-info, which for an overridden
+    # package copies the whole source folder again: its check-hash, directly.
+    hashed = run([os.path.join(tree, "buildroot", "support", "download", "check-hash"),
+                  os.path.join(TOP, "LICENSE"), "LICENSE", os.path.join(RECIPE, "package", "zorvex", "zorvex.hash")],
+                 env=env)
+    tally.check(hashed.returncode == 0, "Buildroot's check-hash accepts LICENSE against zorvex.hash",
+                f"status {hashed.returncode}: {hashed.stdout}{hashed.stderr}")
+    tally.check(linted.returncode == 0 and linted.stdout == "" and "0 warnings generated" in linted.stderr,
+                "check-package reports nothing on the recipe, the defconfigs and the scripts",
+                linted.stdout + linted.stderr)
+    after = checkout_status()
+    tally.check(after == before, "nothing written into the checkout outside the build tree",
+                f"before:\n{before}\nafter:\n{after}")
+
+    stale.wait()
+    print(f"Buildroot stage took {time.monotonic() - started:.0f} s")
+    print(f"{tally.passed} passed, {tally.failed} failed")
+    sys.exit(1 if tally.failed else 0)
+
+
+if __name__ == "__main__":
+    main()
