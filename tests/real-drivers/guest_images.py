@@ -16,9 +16,11 @@ whole stage makes one query and at most one download.
 import concurrent.futures
 import filecmp
 import glob
+import lzma
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -119,6 +121,33 @@ def only(pattern):
     return found[0]
 
 
+def unpacked_x86_kernel(bzimage):
+    """The ELF kernel that an x86 bzImage holds XZ-compressed, written beside
+    it once. Unpacking itself takes the guest about 10 s under emulation;
+    QEMU boots the ELF at once, through its PVH entry (Debian's kernels have
+    one). The bzImage itself when its payload is not XZ."""
+    elf = bzimage + ".elf"
+    if os.path.exists(elf):
+        return elf
+    with open(bzimage, "rb") as f:
+        data = f.read()
+    # The boot protocol's header: the real-mode sectors, then the payload's
+    # place within the protected-mode part.
+    setup_sectors = data[0x1f1] or 4
+    offset, length = struct.unpack_from("<II", data, 0x248)
+    start = (setup_sectors + 1) * 512 + offset
+    if data[start:start + 6] != b"\xfd7zXZ\x00":
+        return bzimage
+    xz = lzma.LZMADecompressor(format=lzma.FORMAT_XZ)
+    kernel = xz.decompress(data[start:start + length])  # the kernel's own size follows the stream
+    if not xz.eof or kernel[:4] != b"\x7fELF":
+        return bzimage
+    with open(elf + ".new", "wb") as f:
+        f.write(kernel)
+    os.rename(elf + ".new", elf)
+    return elf
+
+
 def point_headers_at(root, release):
     """The flavour's Makefile includes the common one by its installed path:
     point it into the unpacked tree."""
@@ -172,9 +201,10 @@ def kernels(cache, flavours):
     found = {}
     for flavour, (package, version, release, images, headers) in layout.items():
         point_headers_at(headers, release)
+        image = only(f"{images}/boot/vmlinuz-*")
         found[flavour] = Kernel(
             flavour=flavour, package=package, version=version, release=release,
-            image=only(f"{images}/boot/vmlinuz-*"), modules=f"{images}/lib/modules",
+            image=unpacked_x86_kernel(image) if flavour == "amd64" else image, modules=f"{images}/lib/modules",
             headers=os.path.join(headers, "usr", "src", f"linux-headers-{release}"),
             dtb=only(f"{images}/usr/lib/linux-image-*/vexpress-v2p-ca9.dtb") if flavour == "armmp" else "")
     return found, os.path.join(busybox.directory, "bin", "busybox")
