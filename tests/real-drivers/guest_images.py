@@ -121,12 +121,11 @@ def only(pattern):
     return found[0]
 
 
-def unpacked_x86_kernel(bzimage):
-    """The ELF kernel that an x86 bzImage holds XZ-compressed, written beside
-    it once. Unpacking itself takes the guest about 10 s under emulation;
+def unpacked_x86_kernel(bzimage, elf):
+    """The ELF kernel that an x86 bzImage holds XZ-compressed, written to
+    `elf` once. Unpacking itself takes the guest about 10 s under emulation;
     QEMU boots the ELF at once, through its PVH entry (Debian's kernels have
     one). The bzImage itself when its payload is not XZ."""
-    elf = bzimage + ".elf"
     if os.path.exists(elf):
         return elf
     with open(bzimage, "rb") as f:
@@ -204,7 +203,8 @@ def kernels(cache, flavours):
         image = only(f"{images}/boot/vmlinuz-*")
         found[flavour] = Kernel(
             flavour=flavour, package=package, version=version, release=release,
-            image=unpacked_x86_kernel(image) if flavour == "amd64" else image, modules=f"{images}/lib/modules",
+            image=unpacked_x86_kernel(image, f"{images}/vmlinux") if flavour == "amd64" else image,
+            modules=f"{images}/lib/modules",
             headers=os.path.join(headers, "usr", "src", f"linux-headers-{release}"),
             dtb=only(f"{images}/usr/lib/linux-image-*/vexpress-v2p-ca9.dtb") if flavour == "armmp" else "")
     return found, os.path.join(busybox.directory, "bin", "busybox")
