@@ -1,31 +1,51 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""zorvex on real Linux Ethernet drivers, whose MII requests reach PHYs that
-QEMU emulates: Debian's own kernels boot under qemu-system (software
-emulation) with a small initramfs of busybox and a static zorvex, run a list
-of command lines, and power off. Each line's standard error, standard output
-and exit status are compared with the expected ones, exactly.
+"""zorvex on real Linux kernels and drivers: Debian's own kernels boot under
+qemu-system (software emulation) with a small initramfs of busybox and a
+static zorvex, run a list of command lines, and power off. Each line's
+standard error, standard output and exit status are compared with the
+expected ones, exactly.
 
     tests/real-drivers/run_guests.py [--cache build/guest-images]
+        [--zorvex-amd64 PATH] [--zorvex-armhf PATH] [--libc glibc|musl] [-k TEXT]
 
-Guests: x86-64 with an e1000, an e1000e and a pcnet, and 32-bit ARM
-(vexpress-a9 with its lan9118). Each NIC sits alone on a QEMU hub: the
-guests have no network beyond it.
+Guests with emulated NICs, whose MII requests reach PHYs that QEMU emulates:
+x86-64 with an e1000, an e1000e and a pcnet, and 32-bit ARM (vexpress-a9
+with its lan9118). Each NIC sits alone on a QEMU hub: the guests have no
+network beyond it.
 
-The kernels and the armhf busybox come through `apt-get download` (the
-kernels resolved from linux-image-amd64 and linux-image-armmp) and are kept in
-the cache. Without qemu-system it skips, visibly; under CI it must run.
+Guests that load tests/switch-driver's module, a switch driver of our own
+(switch_cases.py): x86-64, 32-bit ARM (vexpress-a9), and a 64-bit ARM kernel
+(virt, cortex-a72) running the 32-bit ARM zorvex and busybox, where the
+kernel converts the private requests' pointer for a 32-bit caller. These have
+no NIC at all. The module counts whether its requests came from native or
+32-bit callers, and each guest must have had the kind it is meant to.
+
+Every line says what its expectation rests on: "emulated PHY" for register
+values that QEMU's device models hold (a new QEMU may change them), "kernel"
+for what the kernel and its own drivers answer or refuse (a new kernel may),
+"switch driver" for the module's answers through the kernel. Each guest's
+kernel release and QEMU version are printed with its results.
+
+Without --zorvex-amd64 and --zorvex-armhf, static zorvex binaries are built
+here (build-static, build-armhf-static). The error texts expected are those
+of each binary's C library, told apart by glibc's ABI note, unless --libc
+says which. The kernels, their headers and the armhf busybox come through
+`apt-get download` and are kept in the cache. Without qemu-system it skips,
+visibly; under CI it must run.
 """
 
 import argparse
+import base64
 import concurrent.futures
-import glob
 import gzip
+import io
 import os
 import re
 import shutil
 import subprocess
 import sys
+import tarfile
 import tempfile
 import time
 from dataclasses import dataclass, field
@@ -34,23 +54,40 @@ TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(TOP, "tests", "cli"))
 from harness import COUNT_REFUSED, HELP, skip  # noqa: E402
 
-BOOT_TIMEOUT = 150  # seconds; a guest takes about 10 to 20 here
+import guest_images  # noqa: E402
+import switch_cases  # noqa: E402
+
+BOOT_TIMEOUT = 150  # seconds; a guest takes about 10 to 30 here
+
+EMULATED_PHY = "emulated PHY"
+KERNEL = switch_cases.KERNEL
+
+# The texts of the errors whose wording differs between the C libraries.
+STRERROR = {
+    "glibc": {"EIO": "Input/output error", "EOPNOTSUPP": "Operation not supported"},
+    "musl": {"EIO": "I/O error", "EOPNOTSUPP": "Not supported"},
+}
 
 
 @dataclass
 class Line:
     args: str
-    stderr: str
+    stderr: str  # {EIO} and {EOPNOTSUPP} stand for the C library's texts
     status: int = 0
     user: str = "root"
+    basis: str = KERNEL
+    setup: list = field(default_factory=list)  # (parameter, value) of the switch driver, written first
 
 
 @dataclass
 class Guest:
     name: str
-    arch: str  # "amd64" or "armhf"
-    nic: str
-    modules: list
+    flavour: str  # the Debian kernel: "amd64", "armmp" or "arm64"
+    userland: str  # the static zorvex and busybox: "amd64" or "armhf"
+    nic: str = ""  # the emulated NIC; none when the switch driver is loaded
+    modules: list = field(default_factory=list)  # Debian's, loaded in this order
+    switch_driver: bool = False
+    compat: bool = False  # the requests reach the driver from a 32-bit program on a 64-bit kernel
     lines: list = field(default_factory=list)
 
 
@@ -58,12 +95,23 @@ def refused_count(command):
     return COUNT_REFUSED + HELP[command]
 
 
+def switch_lines():
+    """Each row of the switch driver's cases, as root and then unprivileged."""
+    lines = []
+    for row in switch_cases.ROWS:
+        user = row.root if row.user is switch_cases.SAME else row.user
+        lines.append(Line(row.args, row.root.stderr, row.root.status, basis=row.root.basis,
+                          setup=switch_cases.parameters(row)))
+        lines.append(Line(row.args, user.stderr, user.status, user="nobody", basis=user.basis))
+    return lines
+
+
 GUESTS = [
-    Guest("x86-64 e1000", "amd64", "e1000", ["e1000"], [
+    Guest("x86-64 e1000", "amd64", "amd64", nic="e1000", modules=["e1000"], lines=[
         # A write reaches the PHY and reads back.
-        Line("eth0 reg 4 0x01e1", "mii register 4 is 0x01e1\n"),
+        Line("eth0 reg 4 0x01e1", "mii register 4 is 0x01e1\n", basis=EMULATED_PHY),
         # The restart bit clears itself.
-        Line("eth0 reg 0 0x1200", "mii register 0 is 0x1000\n"),
+        Line("eth0 reg 0 0x1200", "mii register 0 is 0x1000\n", basis=EMULATED_PHY),
         # No switch support: the driver refuses the port count.
         Line("eth0 reg 1", refused_count("reg"), 255),
         Line("eth0 media-type", refused_count("media-type"), 255),
@@ -73,82 +121,35 @@ GUESTS = [
         # Without privileges the MII requests are refused.
         Line("eth0 reg 4 0x01e1", "SIOCGMIIPHY on eth0 failed: Operation not permitted\n", 255, user="nobody"),
     ]),
-    Guest("x86-64 e1000e", "amd64", "e1000e", ["e1000e"], [
+    Guest("x86-64 e1000e", "amd64", "amd64", nic="e1000e", modules=["e1000e"], lines=[
         # The driver refuses register writes; the read-back shows what stands.
-        Line("eth0 reg 4 0x01e1", "SIOCSMIIREG on eth0 failed: Operation not supported\nmii register 4 is 0x0de1\n",
+        Line("eth0 reg 4 0x01e1", "SIOCSMIIREG on eth0 failed: {EOPNOTSUPP}\nmii register 4 is 0x0de1\n", 255,
+             basis=EMULATED_PHY),
+        # It reads only the registers it keeps a copy of.
+        Line("eth0 reg 31 0", "SIOCSMIIREG on eth0 failed: {EOPNOTSUPP}\nSIOCGMIIREG on eth0 failed: {EIO}\n",
              255),
     ]),
-    Guest("x86-64 pcnet", "amd64", "pcnet", ["mii", "pcnet32"], [
+    Guest("x86-64 pcnet", "amd64", "amd64", nic="pcnet", modules=["mii", "pcnet32"], lines=[
         # No MII at all: the PHY address is refused, and nothing is written.
-        Line("eth0 reg 4 0x01e1", "SIOCGMIIPHY on eth0 failed: Operation not supported\n", 255),
+        Line("eth0 reg 4 0x01e1", "SIOCGMIIPHY on eth0 failed: {EOPNOTSUPP}\n", 255),
     ]),
-    Guest("armhf vexpress-a9 lan9118", "armhf", "lan9118", ["libphy", "smsc", "smsc911x"], [
-        # The 32-bit request block reaches a real 32-bit kernel's driver.
-        Line("eth0 reg 4 0x01e1", "mii register 4 is 0x01e1\n"),
-        Line("eth0 reg 4 0x0de1", "mii register 4 is 0x0de1\n"),
-        Line("eth0 reg 1", refused_count("reg"), 255),
-        Line("eth9 reg 1", "invalid interface name eth9\n" + HELP["reg"], 255),
-    ]),
+    Guest("armhf vexpress-a9 lan9118", "armmp", "armhf", nic="lan9118", modules=["libphy", "smsc", "smsc911x"],
+          lines=[
+              # The 32-bit request block reaches a real 32-bit kernel's driver.
+              Line("eth0 reg 4 0x01e1", "mii register 4 is 0x01e1\n", basis=EMULATED_PHY),
+              Line("eth0 reg 4 0x0de1", "mii register 4 is 0x0de1\n", basis=EMULATED_PHY),
+              Line("eth0 reg 1", refused_count("reg"), 255),
+              Line("eth9 reg 1", "invalid interface name eth9\n" + HELP["reg"], 255),
+          ]),
+    Guest("x86-64 switch driver", "amd64", "amd64", switch_driver=True, lines=switch_lines()),
+    Guest("armhf vexpress-a9 switch driver", "armmp", "armhf", switch_driver=True, lines=switch_lines()),
+    Guest("arm64 virt switch driver, 32-bit zorvex", "arm64", "armhf", switch_driver=True, compat=True,
+          lines=switch_lines()),
 ]
 
 
 def run(*command, **kwargs):
     return subprocess.run(command, check=True, **kwargs)
-
-
-# Images ---------------------------------------------------------------------
-
-def kernel_package(meta):
-    """The versioned image that a meta package such as linux-image-amd64
-    depends on now."""
-    out = run("apt-cache", "depends", meta, capture_output=True, text=True).stdout
-    found = re.search(r"Depends:\s*(linux-image-\S+)", out)
-    if not found:
-        sys.exit(f"cannot resolve {meta}: {out}")
-    return found.group(1)
-
-
-def fetch(package, cache, members):
-    """Extracts `members` (tar wildcards) of a Debian package into the cache,
-    once; returns the directory."""
-    directory = os.path.join(cache, package.replace(":", "_"))
-    if os.path.exists(os.path.join(directory, ".complete")):
-        return directory
-    shutil.rmtree(directory, ignore_errors=True)
-    os.makedirs(directory)
-    with tempfile.TemporaryDirectory(dir=cache) as download:
-        # Downloaded as root into the cache; apt's own user may not reach it.
-        run("apt-get", "download", "-q", "-o", "APT::Sandbox::User=root", package, cwd=download,
-            stdout=subprocess.DEVNULL)
-        (deb,) = [f for f in os.listdir(download) if f.endswith(".deb")]
-        tar = subprocess.Popen(["dpkg-deb", "--fsys-tarfile", os.path.join(download, deb)], stdout=subprocess.PIPE)
-        run("tar", "-x", "-C", directory, "--wildcards", *members, stdin=tar.stdout)
-        if tar.wait() != 0:
-            sys.exit(f"cannot unpack {deb}")
-    open(os.path.join(directory, ".complete"), "w").close()
-    return directory
-
-
-def only(pattern):
-    found = glob.glob(pattern)
-    if len(found) != 1:
-        sys.exit(f"expected one file for {pattern}, found {found}")
-    return found[0]
-
-
-def images(cache):
-    os.makedirs(cache, exist_ok=True)
-    amd64 = fetch(kernel_package("linux-image-amd64"), cache,
-                  ["./boot/vmlinuz-*", "./lib/modules/*/kernel/drivers/net/*"])
-    armhf = fetch(kernel_package("linux-image-armmp:armhf"), cache,
-                  ["./boot/vmlinuz-*", "./lib/modules/*/kernel/drivers/net/*", "./usr/lib/linux-image-*/vexpress-*"])
-    busybox_armhf = fetch("busybox-static:armhf", cache, ["./bin/busybox"])
-    return {
-        "amd64": dict(kernel=only(f"{amd64}/boot/vmlinuz-*"), modules=f"{amd64}/lib/modules", busybox="/bin/busybox"),
-        "armhf": dict(kernel=only(f"{armhf}/boot/vmlinuz-*"), modules=f"{armhf}/lib/modules",
-                      busybox=f"{busybox_armhf}/bin/busybox",
-                      dtb=only(f"{armhf}/usr/lib/linux-image-*/vexpress-v2p-ca9.dtb")),
-    }
 
 
 def static_zorvex(build, toolchain=None):
@@ -158,6 +159,19 @@ def static_zorvex(build, toolchain=None):
     run(*command, stdout=subprocess.DEVNULL)
     run("cmake", "--build", build, "--target", "zorvex", "-j", str(os.cpu_count() or 2), stdout=subprocess.DEVNULL)
     return os.path.join(build, "zorvex")
+
+
+def c_library(binary):
+    """glibc's start files put an ABI note into every program they link; musl
+    has none."""
+    notes = run("readelf", "-n", binary, capture_output=True, text=True).stdout
+    return "glibc" if "NT_GNU_ABI_TAG" in notes else "musl"
+
+
+def qemu_version(program):
+    out = run(program, "--version", capture_output=True, text=True).stdout
+    found = re.search(r"version (.*)", out)
+    return found.group(1).strip() if found else out.strip()
 
 
 # The initramfs --------------------------------------------------------------
@@ -188,32 +202,42 @@ def module_file(modules_root, name):
     sys.exit(f"module {name} not found under {modules_root}")
 
 
+PARAMETERS = "/sys/module/zswitch/parameters"
+
+
 def init_script(guest):
-    """The guest's /init: loads the NIC's modules, runs each line, reports it
-    on the console as hex, and powers off."""
+    """The guest's /init: loads the modules, runs each line with its results
+    in files of their own, sends them all over the console at the end as one
+    archive, and powers off. Every program started costs time under
+    emulation, so a line starts zorvex and nothing else."""
     lines = ["#!/bin/busybox sh",
              "/bin/busybox mkdir -p /proc /sys /tmp /dev",
              "/bin/busybox --install -s /bin",
              "mount -t proc proc /proc", "mount -t sysfs sys /sys", "mount -t devtmpfs dev /dev",
-             "chmod 1777 /tmp", "dmesg -n 1"]
+             "mkdir /tmp/r", "dmesg -n 1"]
     lines += [f"insmod /modules/{name}.ko" for name in guest.modules]
+    if guest.switch_driver:
+        lines.append("insmod /modules/zswitch.ko")
     # The echo ends the firmware's escape sequences on the console, so that the
-    # first result starts a line of its own.
-    lines += ["ip link set eth0 up", "echo"]
+    # first report starts a line of its own.
+    lines += ["ip link set eth0 up", "echo", 'echo "@@ZKERNEL $(uname -r) $(uname -v)"',
+              "read up _ </proc/uptime", 'echo "@@ZUPTIME $up"']
     for number, line in enumerate(guest.lines):
-        run_line = f"/zorvex {line.args} >/tmp/out 2>/tmp/err; echo $? >/tmp/status"
-        lines.append("rm -f /tmp/out /tmp/err /tmp/status")
+        for name, value in line.setup:
+            lines.append(f"echo '{value}' >{PARAMETERS}/{name} || echo '@@ZSETUP {number} {name}'")
+        results = f">/tmp/r/{number}.out 2>/tmp/r/{number}.err; echo $? >/tmp/r/{number}.status"
         if line.user == "root":
-            lines.append(run_line)
+            lines.append(f"/zorvex {line.args} {results}")
         else:
-            lines.append(f"su -s /bin/sh -c '{run_line}' {line.user}")
-        lines.append(f'printf "@@ZLINE {number} %s %s %s\\n" "$(cat /tmp/status)" '
-                     f'"$(od -An -v -tx1 /tmp/err | tr -d \' \\n\')" "$(od -An -v -tx1 /tmp/out | tr -d \' \\n\')"')
-    lines += ["echo @@ZDONE", "poweroff -f"]
+            lines.append(f"su -s /bin/sh -c '/zorvex {line.args}' {line.user} {results}")
+    if guest.switch_driver:
+        lines.append(f'echo "@@ZCALLS $(cat {PARAMETERS}/native_calls) $(cat {PARAMETERS}/compat_calls)"')
+    lines += ["read up _ </proc/uptime", 'echo "@@ZUPTIME $up"',
+              "echo @@ZRESULTS", "tar -c -C /tmp/r . | gzip | base64", "echo @@ZDONE", "poweroff -f"]
     return "\n".join(lines) + "\n"
 
 
-def initramfs(guest, image, zorvex, path):
+def initramfs(guest, kernel, busybox, zorvex, switch_driver, path):
     def file(name):
         with open(name, "rb") as f:
             return f.read()
@@ -221,39 +245,54 @@ def initramfs(guest, image, zorvex, path):
     entries = [(d, 0o040755, b"", 0, 0) for d in ("bin", "dev", "etc", "modules", "tmp")]
     entries += [
         ("dev/console", 0o020600, b"", 5, 1),
-        ("bin/busybox", 0o100755, file(image["busybox"]), 0, 0),
+        ("bin/busybox", 0o100755, file(busybox), 0, 0),
         ("init", 0o100755, init_script(guest).encode(), 0, 0),
         ("zorvex", 0o100755, file(zorvex), 0, 0),
         ("etc/passwd", 0o100644, b"root:x:0:0:root:/:/bin/sh\nnobody:x:65534:65534:nobody:/:/bin/sh\n", 0, 0),
         ("etc/group", 0o100644, b"root:x:0:\nnogroup:x:65534:\n", 0, 0),
     ]
-    entries += [(f"modules/{name}.ko", 0o100644, file(module_file(image["modules"], name)), 0, 0)
+    entries += [(f"modules/{name}.ko", 0o100644, file(module_file(kernel.modules, name)), 0, 0)
                 for name in guest.modules]
+    if guest.switch_driver:
+        entries.append(("modules/zswitch.ko", 0o100644, file(switch_driver), 0, 0))
     with open(path, "wb") as f:
         f.write(gzip.compress(cpio_newc(entries), compresslevel=1))
 
 
 # Booting --------------------------------------------------------------------
 
-def qemu_command(guest, image, initrd):
+QEMU = {"amd64": "qemu-system-x86_64", "armmp": "qemu-system-arm", "arm64": "qemu-system-aarch64"}
+
+
+def qemu_command(guest, kernel, initrd):
+    common = ["-nographic", "-no-reboot", "-kernel", kernel.image, "-initrd", initrd]
+    if guest.flavour == "amd64":
+        machine = ["-accel", "tcg", "-m", "256", "-append", "console=ttyS0 quiet panic=-1"]
+    elif guest.flavour == "armmp":
+        machine = ["-M", "vexpress-a9", "-m", "512", "-dtb", kernel.dtb, "-append", "console=ttyAMA0 quiet panic=-1"]
+    else:
+        # cortex-a72 runs 32-bit programs, and boots far faster than "max".
+        machine = ["-M", "virt", "-cpu", "cortex-a72", "-m", "256", "-append", "console=ttyAMA0 quiet panic=-1"]
     # The NIC alone on a hub: no host network, no user-mode networking. No
-    # option ROM either: nothing here boots from the network.
-    hub = ["-netdev", "hubport,id=n0,hubid=0"]
-    common = ["-nographic", "-no-reboot", "-kernel", image["kernel"], "-initrd", initrd]
-    if guest.arch == "amd64":
-        return ["qemu-system-x86_64", "-accel", "tcg", "-m", "256", *common,
-                "-append", "console=ttyS0 quiet panic=-1", *hub, "-device", f"{guest.nic},netdev=n0,id=nic0,romfile="]
-    return ["qemu-system-arm", "-M", "vexpress-a9", "-m", "512", *common, "-dtb", image["dtb"],
-            "-append", "console=ttyAMA0 quiet panic=-1", *hub, "-net", f"nic,model={guest.nic},netdev=n0"]
+    # option ROM either: nothing here boots from the network. Without a NIC,
+    # none at all: QEMU's default one would reach the host.
+    if not guest.nic:
+        nic = ["-nic", "none"]
+    elif guest.flavour == "amd64":
+        nic = ["-netdev", "hubport,id=n0,hubid=0", "-device", f"{guest.nic},netdev=n0,id=nic0,romfile="]
+    else:
+        nic = ["-netdev", "hubport,id=n0,hubid=0", "-net", f"nic,model={guest.nic},netdev=n0"]
+    return [QEMU[guest.flavour], *machine, *common, *nic]
 
 
-def boot(guest, image, zorvex, workdir):
+def boot(guest, kernel, busybox, zorvex, switch_driver, workdir):
     """Boots the guest and returns (console output, seconds, timed out)."""
-    initrd = os.path.join(workdir, f"{guest.nic}.cpio.gz")
-    initramfs(guest, image, zorvex, initrd)
+    slug = re.sub(r"[^a-z0-9]+", "-", guest.name.lower())
+    initrd = os.path.join(workdir, f"{slug}.cpio.gz")
+    initramfs(guest, kernel, busybox, zorvex, switch_driver, initrd)
     start = time.monotonic()
-    with open(os.path.join(workdir, f"{guest.nic}.console"), "wb+") as console:
-        qemu = subprocess.Popen(qemu_command(guest, image, initrd), stdin=subprocess.DEVNULL, stdout=console,
+    with open(os.path.join(workdir, f"{slug}.console"), "wb+") as console:
+        qemu = subprocess.Popen(qemu_command(guest, kernel, initrd), stdin=subprocess.DEVNULL, stdout=console,
                                 stderr=subprocess.STDOUT)
         try:
             qemu.wait(timeout=BOOT_TIMEOUT)
@@ -267,77 +306,173 @@ def boot(guest, image, zorvex, workdir):
     return output, time.monotonic() - start, timed_out
 
 
-def check(guest, output, timed_out):
+def results(output):
+    """{line number: (status, standard error, standard output)} from the
+    archive that the guest sent."""
+    m = re.search(r"^@@ZRESULTS\n(.*?)^@@ZDONE$", output, re.MULTILINE | re.DOTALL)
+    if m is None:
+        return {}
+    try:
+        archive = tarfile.open(fileobj=io.BytesIO(gzip.decompress(base64.b64decode(m.group(1)))))
+        files = {os.path.basename(member.name): archive.extractfile(member).read()
+                 for member in archive.getmembers() if member.isfile()}
+    except (ValueError, OSError, EOFError, tarfile.TarError):
+        return {}
+    found = {}
+    for name, status in files.items():
+        number, _, kind = name.partition(".")
+        if kind == "status" and status.strip().isdigit():
+            found[int(number)] = (int(status), files.get(f"{number}.err", b""), files.get(f"{number}.out", b""))
+    return found
+
+
+def check(guest, output, timed_out, texts):
+    """Returns the guest's problems, and (line, problems) for every line."""
     problems = []
     if timed_out:
         problems.append(f"did not power off within {BOOT_TIMEOUT} s")
-    if "@@ZDONE" not in output:
-        problems.append("did not finish its lines")
-    reported = {int(m.group(1)): m for m in re.finditer(r"^@@ZLINE (\d+) (\d+) ([0-9a-f]*) ([0-9a-f]*)$",
-                                                        output, re.MULTILINE)}
-    results = []
+    reported = results(output)
+    if not reported:
+        problems.append("sent no results")
+    setups = {int(n): name for n, name in re.findall(r"^@@ZSETUP (\d+) (\S+)$", output, re.MULTILINE)}
+    checked = []
     for number, line in enumerate(guest.lines):
-        m = reported.get(number)
-        if m is None:
-            results.append((line, ["no result reported"]))
+        if number not in reported:
+            checked.append((line, ["no result reported"]))
             continue
-        status, stderr, stdout = int(m.group(2)), bytes.fromhex(m.group(3)).decode(errors="backslashreplace"), \
-            bytes.fromhex(m.group(4))
+        status, stderr, stdout = reported[number]
+        stderr = stderr.decode(errors="backslashreplace")
+        expected = line.stderr.format_map(texts)
         wrong = []
-        if stderr != line.stderr:
-            wrong.append(f"stderr:\n    expected {line.stderr!r}\n    got      {stderr!r}")
+        if number in setups:
+            wrong.append(f"the switch driver refused the parameter {setups[number]}")
+        if stderr != expected:
+            wrong.append(f"stderr:\n    expected {expected!r}\n    got      {stderr!r}")
         if status != line.status:
             wrong.append(f"status: expected {line.status}, got {status}")
         if stdout:
             wrong.append(f"stdout not empty: {stdout!r}")
-        results.append((line, wrong))
-    return problems, results
+        checked.append((line, wrong))
+    return problems, checked
+
+
+def check_callers(guest, output):
+    """The requests that reached the module came from the kind of program the
+    guest runs: a guest that ran the wrong binary would pass every line."""
+    m = re.search(r"^@@ZCALLS (\d+) (\d+)$", output, re.MULTILINE)
+    if m is None:
+        return "callers: not reported", False
+    native, compat = int(m.group(1)), int(m.group(2))
+    if guest.compat:
+        ok = native == 0 and compat > 0
+        expected = "32-bit callers only"
+    else:
+        ok = compat == 0 and native > 0
+        expected = "native callers only"
+    return f"callers: {native} native, {compat} 32-bit on a 64-bit kernel ({expected} expected)", ok
+
+
+def phases(output):
+    """The guest's own clock when its lines began and ended."""
+    times = [float(t) for t in re.findall(r"^@@ZUPTIME (\d+\.\d+)$", output, re.MULTILINE)]
+    if len(times) != 2:
+        return ""
+    return f" (booted in {times[0]:.0f} s, lines {times[1] - times[0]:.0f} s)"
+
+
+def kernel_reported(output):
+    m = re.search(r"^@@ZKERNEL (.*)$", output, re.MULTILINE)
+    return m.group(1) if m else "(not reported)"
+
+
+def report(guest, kernel, qemu, seconds, output, timed_out, texts):
+    """Prints the guest's results, grouped by what they rest on; returns
+    (passed, failed)."""
+    passed = failed = 0
+    problems, checked = check(guest, output, timed_out, texts)
+    print(f"{guest.name}: {seconds:.0f} s{phases(output)}; kernel {kernel_reported(output)}, package {kernel.package} "
+          f"{kernel.version}; {QEMU[guest.flavour]} {qemu}")
+    for basis in (EMULATED_PHY, switch_cases.DRIVER, KERNEL):
+        group = [(line, wrong) for line, wrong in checked if line.basis == basis]
+        if not group:
+            continue
+        bad = [(line, wrong) for line, wrong in group if wrong]
+        print(f"  {basis}: {len(group) - len(bad)} passed, {len(bad)} failed")
+        for line, wrong in bad:
+            print(f"  FAIL  {line.args}" + (f" (as {line.user})" if line.user != "root" else ""))
+            for w in wrong:
+                print("        " + w.replace("\n", "\n        "))
+        passed += len(group) - len(bad)
+        failed += len(bad)
+    if guest.switch_driver:
+        text, ok = check_callers(guest, output)
+        print(f"  {text}" if ok else f"  FAIL {text}")
+        passed, failed = passed + ok, failed + (not ok)
+    if problems:
+        failed += 1
+        print(f"  FAIL {guest.name}: " + "; ".join(problems))
+    if failed:
+        console = re.sub(r"^@@ZRESULTS\n.*?^@@ZDONE$", "@@ZRESULTS ... @@ZDONE", output, flags=re.MULTILINE | re.DOTALL)
+        print("  console output, without the results:\n    " + console[-3000:].replace("\n", "\n    "))
+    return passed, failed
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--cache", default=os.path.join(TOP, "build", "guest-images"))
+    parser.add_argument("--zorvex-amd64", help="a static x86-64 zorvex, instead of building one")
+    parser.add_argument("--zorvex-armhf", help="a static 32-bit ARM zorvex, instead of building one")
+    parser.add_argument("--libc", choices=sorted(STRERROR),
+                        help="the binaries' C library (default: told by their ELF notes)")
+    parser.add_argument("-k", dest="only", default="", help="boot only the guests whose name has this text")
     opts = parser.parse_args()
-    for tool in ("qemu-system-x86_64", "qemu-system-arm"):
+    guests = [g for g in GUESTS if opts.only in g.name]
+    for tool in sorted({QEMU[g.flavour] for g in guests}):
         if shutil.which(tool) is None:
             skip(f"{tool} is not installed (apt-get install qemu-system-x86 qemu-system-arm)")
-    for tool in ("apt-get", "dpkg-deb", "tar", "cmake", "arm-linux-gnueabihf-g++"):
+    tools = ["apt-get", "dpkg-deb", "tar", "readelf", "make", "cmake", "arm-linux-gnueabihf-g++"]
+    tools += [guest_images.FLAVOURS[f]["compiler"] for f in {g.flavour for g in guests if g.switch_driver}]
+    for tool in tools:
         if shutil.which(tool) is None:
             skip(f"{tool} is missing")
     if not os.path.exists("/bin/busybox"):
         skip("busybox-static is not installed")
 
     started = time.monotonic()
-    image = images(opts.cache)
-    zorvex = {
-        "amd64": static_zorvex(os.path.join(TOP, "build-static")),
-        "armhf": static_zorvex(os.path.join(TOP, "build-armhf-static"),
-                               os.path.join(TOP, "cmake", "arm-linux-gnueabihf.cmake")),
-    }
-    print(f"images and static builds ready in {time.monotonic() - started:.0f} s")
-
     passed = failed = 0
-    with tempfile.TemporaryDirectory(prefix="zorvex-guests-") as workdir:
-        with concurrent.futures.ThreadPoolExecutor(max_workers=len(GUESTS)) as pool:
-            boots = {g.name: pool.submit(boot, g, image[g.arch], zorvex[g.arch], workdir) for g in GUESTS}
-        for guest in GUESTS:
+    with tempfile.TemporaryDirectory(prefix="zorvex-guests-") as workdir, \
+            concurrent.futures.ThreadPoolExecutor(max_workers=len(guests) + 5) as pool:
+        builds = {}
+        if not opts.zorvex_amd64:
+            builds["amd64"] = pool.submit(static_zorvex, os.path.join(TOP, "build-static"))
+        if not opts.zorvex_armhf:
+            builds["armhf"] = pool.submit(static_zorvex, os.path.join(TOP, "build-armhf-static"),
+                                          os.path.join(TOP, "cmake", "arm-linux-gnueabihf.cmake"))
+        kernels, busybox_armhf = guest_images.kernels(opts.cache, sorted({g.flavour for g in guests}))
+        busybox = {"amd64": "/bin/busybox", "armhf": busybox_armhf}
+        drivers = {f: pool.submit(guest_images.build_switch_driver, kernels[f],
+                                  os.path.join(TOP, "build-switch-driver", f))
+                   for f in sorted({g.flavour for g in guests if g.switch_driver})}
+        zorvex = {"amd64": opts.zorvex_amd64 or builds["amd64"].result(),
+                  "armhf": opts.zorvex_armhf or builds["armhf"].result()}
+        zorvex = {arch: os.path.abspath(path) for arch, path in zorvex.items()}
+        libc = {arch: opts.libc or c_library(path) for arch, path in zorvex.items()}
+        for arch in sorted(zorvex):
+            print(f"zorvex for {arch}: {os.path.relpath(zorvex[arch], TOP)}, {libc[arch]}")
+        qemu = {f: qemu_version(QEMU[f]) for f in {g.flavour for g in guests}}
+
+        # The guests with NICs boot while the switch driver is still building.
+        boots = {}
+        for guest in sorted(guests, key=lambda g: g.switch_driver):
+            driver = drivers[guest.flavour].result() if guest.switch_driver else None
+            boots[guest.name] = pool.submit(boot, guest, kernels[guest.flavour], busybox[guest.userland],
+                                            zorvex[guest.userland], driver, workdir)
+        print(f"images and builds ready in {time.monotonic() - started:.0f} s")
+        for guest in guests:
             output, seconds, timed_out = boots[guest.name].result()
-            problems, results = check(guest, output, timed_out)
-            print(f"{guest.name}: {seconds:.0f} s")
-            for line, wrong in results:
-                label = f"  {line.args}" + (f" (as {line.user})" if line.user != "root" else "")
-                if wrong:
-                    failed += 1
-                    print(f"FAIL{label}")
-                    for w in wrong:
-                        print("    " + w.replace("\n", "\n    "))
-                else:
-                    passed += 1
-            if problems:
-                failed += 1
-                print(f"FAIL {guest.name}: " + "; ".join(problems))
-            if problems or any(wrong for _, wrong in results):
-                print("  console output:\n    " + output[-3000:].replace("\n", "\n    "))
+            p, f = report(guest, kernels[guest.flavour], qemu[guest.flavour], seconds, output, timed_out,
+                          STRERROR[libc[guest.userland]])
+            passed, failed = passed + p, failed + f
     print(f"real-driver stage took {time.monotonic() - started:.0f} s")
     print(f"{passed} passed, {failed} failed")
     sys.exit(1 if failed else 0)

@@ -1,0 +1,383 @@
+// SPDX-License-Identifier: GPL-2.0-only
+/*
+ * A board's Ethernet switch driver, as zorvex meets it, for testing zorvex
+ * on a real kernel: two interfaces that share one switch.
+ *
+ * The MII requests reach clause-22 PHYs at the driver's PHY address OR-ed
+ * with the port number. The private requests give the port count and enable,
+ * disable and query the VLAN port mapping. Every answer, and a request that
+ * is to fail, is set through the module's parameters, which stay writable
+ * under /sys/module/zswitch/parameters/, so that one boot covers every case.
+ *
+ * The kernel refuses the MII requests to a caller without CAP_NET_ADMIN; the
+ * private ones it leaves to the driver. This one lets anybody read (the port
+ * count and the query), and refuses a change of the mapping as the kernel
+ * refuses a register write.
+ */
+#include <linux/capability.h>
+#include <linux/compat.h>
+#include <linux/etherdevice.h>
+#include <linux/kernel.h>
+#include <linux/mii.h>
+#include <linux/module.h>
+#include <linux/moduleparam.h>
+#include <linux/mutex.h>
+#include <linux/netdevice.h>
+#include <linux/uaccess.h>
+
+#define SIOCSVPORTENABLE (SIOCDEVPRIVATE + 6)
+#define SIOCSVPORTDISABLE (SIOCDEVPRIVATE + 7)
+#define SIOCGVPORTQUERY (SIOCDEVPRIVATE + 8)
+#define SIOCGQUERYNUMPORTS (SIOCDEVPRIVATE + 10)
+
+#define PHY_ADDRESSES 32
+#define PHY_REGISTERS 32
+
+static char *name = "eth%d";
+module_param(name, charp, 0444);
+MODULE_PARM_DESC(name, "the switch interface's name");
+
+/* Fifteen characters, the most a name can have, so that a longer name whose
+ * first fifteen are these would reach this interface if it were cut. */
+static char *second_name = "ethernet-switch";
+module_param(second_name, charp, 0444);
+MODULE_PARM_DESC(second_name, "the second interface's name");
+
+static int ports = 4;
+module_param(ports, int, 0644);
+MODULE_PARM_DESC(ports, "the port count the driver reports: 1 for a plain interface, 0 and below as given");
+
+static int phy_address = 0x10;
+module_param(phy_address, int, 0644);
+MODULE_PARM_DESC(phy_address, "the PHY address SIOCGMIIPHY reports; port n's PHY is at this address OR n");
+
+static unsigned int vport_map;
+module_param(vport_map, uint, 0644);
+MODULE_PARM_DESC(vport_map, "the mapping's state: enable sets 1, disable 0; the query answers it");
+
+static int vport_result;
+module_param(vport_result, int, 0644);
+MODULE_PARM_DESC(vport_result, "the result of the three vport requests (0, or a positive or negative number)");
+
+static unsigned int fail_request;
+module_param(fail_request, uint, 0644);
+MODULE_PARM_DESC(fail_request, "a request number that fails, with fail_errno (0: none)");
+
+static int fail_errno;
+module_param(fail_errno, int, 0644);
+MODULE_PARM_DESC(fail_errno, "the errno for fail_request");
+
+/* The kernel marks a request of a 32-bit program on a 64-bit kernel; these
+ * tell a test which kind of caller the requests came from. */
+static unsigned int native_calls;
+module_param(native_calls, uint, 0444);
+MODULE_PARM_DESC(native_calls, "requests that reached the driver from native callers");
+
+static unsigned int compat_calls;
+module_param(compat_calls, uint, 0444);
+MODULE_PARM_DESC(compat_calls, "requests that reached the driver from 32-bit callers on a 64-bit kernel");
+
+/* The MII bus: the registers at every address, and whether the link bit is
+ * to read low once more. Only the ports' addresses answer. */
+struct zswitch_phy {
+	u16 regs[PHY_REGISTERS];
+	bool link_dropped;
+};
+
+static struct zswitch_phy phys[PHY_ADDRESSES];
+static DEFINE_MUTEX(phy_lock);
+
+/* Out of reset: auto-negotiation on, negotiated at 100 Mbit/s full duplex
+ * with a partner that can do every 10/100 mode. */
+#define PARTNER_ABILITIES 0x05e1
+
+static void phy_defaults(struct zswitch_phy *phy)
+{
+	memset(phy->regs, 0, sizeof(phy->regs));
+	phy->regs[MII_BMCR] = BMCR_ANENABLE | BMCR_SPEED100 | BMCR_FULLDPLX;
+	phy->regs[MII_BMSR] = 0x782d;
+	phy->regs[MII_PHYSID1] = 0x7a7a;
+	phy->regs[MII_PHYSID2] = 0x0010;
+	phy->regs[MII_ADVERTISE] = 0x01e1;
+	phy->regs[MII_LPA] = LPA_LPACK | PARTNER_ABILITIES;
+}
+
+static int port_limit(void)
+{
+	int count = READ_ONCE(ports);
+
+	return clamp(count, 1, PHY_ADDRESSES);
+}
+
+/* The address where a port's PHY answers. */
+static int port_address(int port)
+{
+	return (READ_ONCE(phy_address) | port) & (PHY_ADDRESSES - 1);
+}
+
+static bool answers(int address)
+{
+	int port;
+
+	for (port = 0; port < port_limit(); port++) {
+		if (port_address(port) == address)
+			return true;
+	}
+	return false;
+}
+
+/* Where nothing answers, the bus reads all ones, as a real one does. */
+static u16 phy_read(int address, int reg)
+{
+	struct zswitch_phy *phy = &phys[address];
+	u16 value;
+
+	if (!answers(address))
+		return 0xffff;
+	value = phy->regs[reg];
+	/* The link bit latches low: a drop shows on the first read after it. */
+	if (reg == MII_BMSR && phy->link_dropped) {
+		value &= ~BMSR_LSTATUS;
+		phy->link_dropped = false;
+	}
+	return value;
+}
+
+static void phy_write_control(struct zswitch_phy *phy, u16 value)
+{
+	u16 before = phy->regs[MII_BMCR];
+
+	if (value & BMCR_RESET) {
+		phy_defaults(phy);
+		phy->link_dropped = true;
+		return;
+	}
+	phy->regs[MII_BMCR] = value & ~BMCR_ANRESTART;
+	if (value & BMCR_ANENABLE) {
+		/* A restart, or a return from forced mode, negotiates at once. */
+		if ((value & BMCR_ANRESTART) || !(before & BMCR_ANENABLE)) {
+			phy->regs[MII_LPA] = LPA_LPACK | PARTNER_ABILITIES;
+			phy->regs[MII_BMSR] |= BMSR_ANEGCOMPLETE;
+			phy->link_dropped = true;
+		}
+	} else {
+		phy->regs[MII_LPA] = 0;
+		phy->regs[MII_BMSR] &= ~BMSR_ANEGCOMPLETE;
+		if (before != value)
+			phy->link_dropped = true;
+	}
+}
+
+static void phy_write(int address, int reg, u16 value)
+{
+	struct zswitch_phy *phy = &phys[address];
+
+	if (!answers(address))
+		return;
+	switch (reg) {
+	case MII_BMCR:
+		phy_write_control(phy, value);
+		break;
+	case MII_BMSR:
+	case MII_PHYSID1:
+	case MII_PHYSID2:
+	case MII_LPA:
+		break; /* read-only */
+	default:
+		phy->regs[reg] = value;
+	}
+}
+
+/* port_reg: "<port> <register> <value>" sets a register of a port's PHY as
+ * it stands, past the PHY's own rules; reading it lists the ports' PHYs. */
+static int port_reg_set(const char *text, const struct kernel_param *kp)
+{
+	int port, reg, value;
+
+	if (sscanf(text, "%i %i %i", &port, &reg, &value) != 3 || port < 0 || port >= PHY_ADDRESSES ||
+	    reg < 0 || reg >= PHY_REGISTERS || value < 0 || value > 0xffff)
+		return -EINVAL;
+	mutex_lock(&phy_lock);
+	phys[port_address(port)].regs[reg] = value;
+	mutex_unlock(&phy_lock);
+	return 0;
+}
+
+static int port_reg_get(char *buffer, const struct kernel_param *kp)
+{
+	int used = 0;
+	int port, reg;
+
+	mutex_lock(&phy_lock);
+	for (port = 0; port < port_limit(); port++) {
+		int address = port_address(port);
+
+		used += scnprintf(buffer + used, PAGE_SIZE - used, "port %d phy %d:", port, address);
+		for (reg = 0; reg <= MII_LPA; reg++)
+			used += scnprintf(buffer + used, PAGE_SIZE - used, " %04x", phys[address].regs[reg]);
+		used += scnprintf(buffer + used, PAGE_SIZE - used, "\n");
+	}
+	mutex_unlock(&phy_lock);
+	return used;
+}
+
+static const struct kernel_param_ops port_reg_ops = {
+	.set = port_reg_set,
+	.get = port_reg_get,
+};
+module_param_cb(port_reg, &port_reg_ops, NULL, 0644);
+MODULE_PARM_DESC(port_reg, "\"<port> <register> <value>\" sets a register of a port's PHY");
+
+/* Counts the caller, and gives the errno of a request that is to fail. */
+static int arrival(int cmd)
+{
+	unsigned int failing = READ_ONCE(fail_request);
+
+	if (in_compat_syscall())
+		compat_calls++;
+	else
+		native_calls++;
+	if (failing != 0 && (unsigned int)cmd == failing)
+		return -READ_ONCE(fail_errno);
+	return 0;
+}
+
+static int zswitch_eth_ioctl(struct net_device *dev, struct ifreq *ifr, int cmd)
+{
+	struct mii_ioctl_data *mii = if_mii(ifr);
+	int error;
+
+	if (cmd != SIOCGMIIPHY && cmd != SIOCGMIIREG && cmd != SIOCSMIIREG)
+		return -EOPNOTSUPP;
+	error = arrival(cmd);
+	if (error)
+		return error;
+	mutex_lock(&phy_lock);
+	switch (cmd) {
+	case SIOCGMIIPHY:
+		mii->phy_id = READ_ONCE(phy_address) & 0xffff;
+		break;
+	case SIOCGMIIREG:
+		mii->val_out = phy_read(mii->phy_id & (PHY_ADDRESSES - 1), mii->reg_num & (PHY_REGISTERS - 1));
+		break;
+	case SIOCSMIIREG:
+		phy_write(mii->phy_id & (PHY_ADDRESSES - 1), mii->reg_num & (PHY_REGISTERS - 1), mii->val_in);
+		break;
+	}
+	mutex_unlock(&phy_lock);
+	return 0;
+}
+
+/* `data` is the caller's ifr_data, already converted by the kernel for a
+ * 32-bit caller; ifr->ifr_data is not, and must not be used. */
+static int zswitch_siocdevprivate(struct net_device *dev, struct ifreq *ifr, void __user *data, int cmd)
+{
+	int count = READ_ONCE(ports);
+	unsigned int map;
+	int result;
+
+	if (cmd != SIOCSVPORTENABLE && cmd != SIOCSVPORTDISABLE && cmd != SIOCGVPORTQUERY &&
+	    cmd != SIOCGQUERYNUMPORTS)
+		return -EOPNOTSUPP;
+	result = arrival(cmd);
+	if (result)
+		return result;
+	if (cmd == SIOCGQUERYNUMPORTS)
+		return copy_to_user(data, &count, sizeof(count)) ? -EFAULT : 0;
+
+	if (cmd != SIOCGVPORTQUERY && !ns_capable(dev_net(dev)->user_ns, CAP_NET_ADMIN))
+		return -EPERM;
+	result = READ_ONCE(vport_result);
+	if (result)
+		return result;
+	switch (cmd) {
+	case SIOCSVPORTENABLE:
+		WRITE_ONCE(vport_map, 1);
+		break;
+	case SIOCSVPORTDISABLE:
+		WRITE_ONCE(vport_map, 0);
+		break;
+	case SIOCGVPORTQUERY:
+		map = READ_ONCE(vport_map);
+		if (copy_to_user(data, &map, sizeof(map)))
+			return -EFAULT;
+		break;
+	}
+	return 0;
+}
+
+/* Nothing is sent anywhere: the interfaces exist for their requests. */
+static netdev_tx_t zswitch_start_xmit(struct sk_buff *skb, struct net_device *dev)
+{
+	dev->stats.tx_dropped++;
+	dev_kfree_skb(skb);
+	return NETDEV_TX_OK;
+}
+
+static const struct net_device_ops zswitch_ops = {
+	.ndo_start_xmit = zswitch_start_xmit,
+	.ndo_eth_ioctl = zswitch_eth_ioctl,
+	.ndo_siocdevprivate = zswitch_siocdevprivate,
+};
+
+static struct net_device *interfaces[2];
+
+static int add_interface(int index, const char *pattern)
+{
+	struct net_device *dev = alloc_netdev(0, pattern, NET_NAME_USER, ether_setup);
+	int error;
+
+	if (!dev)
+		return -ENOMEM;
+	dev->netdev_ops = &zswitch_ops;
+	eth_hw_addr_random(dev);
+	error = register_netdev(dev);
+	if (error) {
+		free_netdev(dev);
+		return error;
+	}
+	interfaces[index] = dev;
+	return 0;
+}
+
+static void remove_interfaces(void)
+{
+	int i;
+
+	for (i = 0; i < ARRAY_SIZE(interfaces); i++) {
+		if (interfaces[i]) {
+			unregister_netdev(interfaces[i]);
+			free_netdev(interfaces[i]);
+			interfaces[i] = NULL;
+		}
+	}
+}
+
+static int __init zswitch_init(void)
+{
+	int error;
+	int i;
+
+	for (i = 0; i < PHY_ADDRESSES; i++)
+		phy_defaults(&phys[i]);
+	error = add_interface(0, name);
+	if (!error)
+		error = add_interface(1, second_name);
+	if (error) {
+		remove_interfaces();
+		return error;
+	}
+	pr_info("zswitch: %s and %s, %d ports, PHY address %d\n", interfaces[0]->name, interfaces[1]->name, ports,
+		phy_address);
+	return 0;
+}
+
+static void __exit zswitch_exit(void)
+{
+	remove_interfaces();
+}
+
+module_init(zswitch_init);
+module_exit(zswitch_exit);
+MODULE_DESCRIPTION("A switch driver's MII and private requests, for testing zorvex");
+MODULE_LICENSE("GPL");
