@@ -426,6 +426,8 @@ def main():
                         help="the binaries' C library (default: told by their ELF notes)")
     parser.add_argument("-k", dest="only", default="", help="boot only the guests whose name has this text")
     opts = parser.parse_args()
+    # Absolute: the headers' Makefiles are pointed into the cache by path.
+    opts.cache = os.path.abspath(opts.cache)
     guests = [g for g in GUESTS if opts.only in g.name]
     for tool in sorted({QEMU[g.flavour] for g in guests}):
         if shutil.which(tool) is None:
