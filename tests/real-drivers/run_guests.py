@@ -425,6 +425,8 @@ def main():
     parser.add_argument("--libc", choices=sorted(STRERROR),
                         help="the binaries' C library (default: told by their ELF notes)")
     parser.add_argument("-k", dest="only", default="", help="boot only the guests whose name has this text")
+    parser.add_argument("--prepare", action="store_true",
+                        help="only fetch the images and build the switch driver, as a run before the binaries are ready")
     opts = parser.parse_args()
     # Absolute: the headers' Makefiles are pointed into the cache by path.
     opts.cache = os.path.abspath(opts.cache)
@@ -441,6 +443,14 @@ def main():
         skip("busybox-static is not installed")
 
     started = time.monotonic()
+    if opts.prepare:
+        kernels, _ = guest_images.kernels(opts.cache, sorted({g.flavour for g in guests}))
+        with concurrent.futures.ThreadPoolExecutor() as pool:
+            list(pool.map(lambda f: guest_images.build_switch_driver(
+                kernels[f], os.path.join(TOP, "build-switch-driver", f)),
+                sorted({g.flavour for g in guests if g.switch_driver})))
+        print(f"images and the switch driver ready in {time.monotonic() - started:.0f} s")
+        return
     passed = failed = 0
     with tempfile.TemporaryDirectory(prefix="zorvex-guests-") as workdir, \
             concurrent.futures.ThreadPoolExecutor(max_workers=len(guests) + 5) as pool:
