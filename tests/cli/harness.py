@@ -14,6 +14,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 from dataclasses import dataclass, field
 
 COMMANDS = ["media-type", "phy-reset", "reg", "vport"]
@@ -148,6 +149,8 @@ def error_text(name):
     return ERROR_TEXTS[name]
 
 
+SPAWNING = threading.Lock()
+
 VALGRIND_ERROR = 98
 SKIP = 77  # ctest's SKIP_RETURN_CODE for the stages that need the machine's help
 
@@ -205,16 +208,28 @@ def run_case(opts, case, workdir):
         executable = None
     elif case.stderr_to == "full":
         stderr = open("/dev/full", "wb")
-    elif case.stderr_to == "broken-pipe":
-        reader, stderr = os.pipe()
-        os.close(reader)
     try:
-        done = subprocess.run(command, executable=executable, env=env, stdout=subprocess.PIPE, stderr=stderr,
-                              timeout=60)
+        # Cases run in threads, and a child of another thread holds copies of
+        # this process's descriptors until its exec: the pipe's reader would
+        # live on in it. Spawning under one lock, with the pipe made and its
+        # reader closed under it too, leaves the pipe without a reader.
+        with SPAWNING:
+            if case.stderr_to == "broken-pipe":
+                reader, stderr = os.pipe()
+                os.close(reader)
+            process = subprocess.Popen(command, executable=executable, env=env, stdout=subprocess.PIPE,
+                                       stderr=stderr)
+        try:
+            stdout, captured = process.communicate(timeout=60)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+            raise
+        done = subprocess.CompletedProcess(command, process.returncode, stdout, captured)
     finally:
         if case.stderr_to == "full":
             stderr.close()
-        elif case.stderr_to == "broken-pipe":
+        elif case.stderr_to == "broken-pipe" and stderr != subprocess.PIPE:
             os.close(stderr)
     requests = []
     if os.path.exists(log_path):
