@@ -5,11 +5,11 @@ Debian's hardening-check (devscripts).
 A dynamic zorvex must be position independent, stack protected, fortified
 (glibc; musl has no fortified functions), with read-only relocations and
 immediate binding. A static binary has no loader to place it or bind it, so
-neither position independence nor immediate binding applies. hardening-check finds the stack protector and
-the fortified calls as calls into the C library, which a static link
-resolves inside the binary: for a static zorvex those two are checked on the
-objects it is linked from (the core library), its read-only relocations on
-the binary itself. Control flow protection is not asked for: Debian 12 does
+neither position independence nor immediate binding applies.
+hardening-check finds the stack protector and the fortified calls as calls
+into the C library, which a static link resolves inside the binary: for a
+static zorvex those two are checked on the objects it is linked from (the
+core library), its read-only relocations on the binary itself. Control flow protection is not asked for: Debian 12 does
 not build with it.
 """
 
