@@ -37,9 +37,25 @@ const command_entry* command_lookup(const char* word)
     return nullptr;
 }
 
+namespace {
+
+void write_command_help(FILE* out, const command_entry* entry)
+{
+    fprintf(out, "  %s %s\n\n", entry->name, entry->help_text);
+}
+
+void write_usage(FILE* out)
+{
+    fputs("Usage: zorvex <interface> <command> [arguments...]\n\ncommands:\n", out);
+    for (const command_entry& entry : command_table)
+        write_command_help(out, &entry);
+}
+
+} // namespace
+
 void command_help(const command_entry* entry)
 {
-    fprintf(stderr, "  %s %s\n\n", entry->name, entry->help_text);
+    write_command_help(stderr, entry);
 }
 
 void command_helpall()
@@ -50,6 +66,14 @@ void command_helpall()
 
 void print_usage()
 {
-    fputs("Usage: zorvex <interface> <command> [arguments...]\n\ncommands:\n", stderr);
-    command_helpall();
+    write_usage(stderr);
+}
+
+void print_help()
+{
+    write_usage(stdout);
+    fputs("options, before the interface:\n"
+          "  -j, --json\t\t\twrite the report as one JSON document on standard output\n"
+          "  --help\t\t\tshow this help on standard output\n",
+          stdout);
 }

@@ -23,3 +23,6 @@ const command_entry* command_lookup(const char* word);
 void command_help(const command_entry* entry);
 void command_helpall();
 void print_usage();
+// The usage and the leading options, on standard output: asked for, not a
+// refusal.
+void print_help();

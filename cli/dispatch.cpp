@@ -2,9 +2,11 @@
 #include "cli/dispatch.h"
 
 #include "cli/command_table.h"
+#include "commands/report.h"
 #include "phy/driver_requests.h"
 
 #include <stdio.h>
+#include <string.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -41,6 +43,18 @@ bool select_interface(int sock, ifreq* block, const char* name)
 
 int zorvex_run(int argc, char** argv)
 {
+    // The leading options stand where an interface name, which begins with
+    // "eth", never does; each is only this exact word in this place.
+    if (argc >= 2 && strcmp(argv[1], "--help") == 0) {
+        print_help();
+        return 0;
+    }
+    bool json = argc >= 2 && (strcmp(argv[1], "--json") == 0 || strcmp(argv[1], "-j") == 0);
+    set_json_report(json);
+    if (json) {
+        --argc;
+        ++argv;
+    }
     if (argc < 3) {
         print_usage();
         return -1;

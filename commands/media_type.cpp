@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "cli/command_table.h"
 #include "commands/handlers.h"
+#include "commands/json_writer.h"
+#include "commands/report.h"
 #include "phy/arguments.h"
 #include "phy/link_status.h"
 #include "phy/mii_access.h"
@@ -52,26 +54,37 @@ int handle_media_type(int sock, ifreq* block, const command_entry* entry, char**
         }
         port_args = &argv[4];
     }
+    command_report report;
+    begin_report(&report, entry->name, block);
     int port = settle_port(sock, block, port_args, absent_port::ask_switch);
     if (port < 0) {
         command_help(entry);
-        return -1;
+        return refuse_report(&report);
     }
+    if (port_args[0] != nullptr)
+        report.port = port;
     int phy = phy_address_for_port(sock, block, port);
-    if (phy < 0)
-        return -1;
+    report.phy = phy;
 
     // A failed write still gets its pause and report: they show the
     // administrator the state the PHY is really in.
-    bool failed = false;
-    if (option != nullptr) {
+    bool failed = phy < 0;
+    link_state state{};
+    if (!failed && option != nullptr) {
         failed = mii_write_register(sock, block, phy, MII_BMCR, option->control) < 0;
         // Only a restart of auto-negotiation is given time to complete before
         // the report; the PHY is not polled.
         if ((option->control & BMCR_ANRESTART) != 0)
             sleep(2);
     }
-    if (show_link_status(sock, block, phy) == link_report_read_failed)
+    if (phy >= 0 && show_link_status(sock, block, phy, &state, !json_report()) == link_report_read_failed)
         failed = true;
+    if (json_report()) {
+        json_open_report(&report);
+        json_field_string("option", option != nullptr ? option->word : nullptr);
+        json_link_fields(&state);
+        json_close('}');
+        json_end_document();
+    }
     return failed ? -1 : 0;
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "cli/command_table.h"
 #include "commands/handlers.h"
+#include "commands/json_writer.h"
+#include "commands/report.h"
 #include "phy/driver_requests.h"
 
 #include <stdint.h>
@@ -41,16 +43,27 @@ int handle_vport(int sock, ifreq* block, const command_entry* entry, char** argv
         command_help(entry);
         return 1;
     }
+    command_report report;
+    begin_report(&report, entry->name, block);
     int result = 0;
+    uint32_t answer = 0;
     if (action->answers) {
-        uint32_t answer = 0;
         result = driver_data_request(sock, action->request, block, &answer);
-        if (result == 0)
+        if (result == 0 && !json_report())
             fprintf(stderr, "%u\n", static_cast<unsigned int>(answer));
     } else {
         result = driver_name_request(sock, action->request, block);
     }
     if (result != 0)
         fputs("command return error!\n", stderr);
+    if (json_report()) {
+        json_open_report(&report);
+        json_field_string("action", action->word);
+        json_field_number("result", result);
+        if (action->answers && result == 0)
+            json_field_number("answer", answer);
+        json_close('}');
+        json_end_document();
+    }
     return result;
 }

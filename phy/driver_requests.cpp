@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "phy/driver_requests.h"
 
+#include "phy/request_failures.h"
+
+#include <errno.h>
 #include <string.h>
 #include <sys/ioctl.h>
 
@@ -12,7 +15,10 @@ namespace {
 template <typename Request>
 int call_ioctl(int (*declared)(int, Request, ...), int sock, unsigned long request, ifreq* block)
 {
-    return declared(sock, static_cast<Request>(request), block);
+    int result = declared(sock, static_cast<Request>(request), block);
+    if (result != 0)
+        note_request_failure(request, result, errno);
+    return result;
 }
 
 } // namespace

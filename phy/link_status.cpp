@@ -26,57 +26,99 @@ bool any_set(int value, int bits)
     return (value & bits) != 0;
 }
 
-void show_negotiated_media(int common)
+const char* negotiated_media(int common)
 {
     for (int bit : media_preference_order) {
-        if (any_set(common, 1 << bit)) {
-            fprintf(stderr, "The autonegotiated media type is %s.\n", media_type_names[bit]);
-            return;
-        }
+        if (any_set(common, 1 << bit))
+            return media_type_names[bit];
     }
-    fputs("No common media type was autonegotiated!\n"
-          "This is extremely unusual and typically indicates a configuration error.\n"
-          "Perhaps the advertised capability set was intentionally limited.\n",
-          stderr);
+    return nullptr;
 }
 
 } // namespace
 
-link_report show_link_status(int sock, ifreq* block, int phy)
+bool read_link_mode(int sock, ifreq* block, int phy, link_state* state)
 {
     int control = mii_read_register(sock, block, phy, MII_BMCR);
     if (control < 0)
-        return link_report_read_failed;
+        return false;
     int status = mii_read_register(sock, block, phy, MII_BMSR);
     if (status < 0)
-        return link_report_read_failed;
+        return false;
     if (control == 0xFFFF || status == 0) {
-        fputs("  No MII transceiver present!.\n", stderr);
-        return link_report_no_transceiver;
+        state->mode_read = true;
+        state->transceiver = false;
+        return true;
     }
     int advertised = mii_read_register(sock, block, phy, MII_ADVERTISE);
     if (advertised < 0)
-        return link_report_read_failed;
+        return false;
     int partner = mii_read_register(sock, block, phy, MII_LPA);
     if (partner < 0)
-        return link_report_read_failed;
+        return false;
 
-    if (any_set(control, BMCR_ANENABLE)) {
-        fputs("Auto-negotiation enabled.\n", stderr);
-        if (any_set(partner, LPA_LPACK))
-            show_negotiated_media(advertised & partner & ability_bits);
-    } else {
-        fprintf(stderr, "Auto-negotiation disabled, with\n Speed fixed at 10%s mbps, %s-duplex.\n",
-                any_set(control, BMCR_SPEED100) ? "0" : "", any_set(control, BMCR_FULLDPLX) ? "full" : "half");
-    }
+    state->mode_read = true;
+    state->transceiver = true;
+    state->auto_negotiation = any_set(control, BMCR_ANENABLE);
+    state->partner_acknowledged = any_set(partner, LPA_LPACK);
+    state->media = negotiated_media(advertised & partner & ability_bits);
+    state->speed = any_set(control, BMCR_SPEED100) ? 100 : 10;
+    state->full_duplex = any_set(control, BMCR_FULLDPLX);
+    return true;
+}
 
+bool read_link(int sock, ifreq* block, int phy, link_state* state)
+{
     // The link bit latches low: the first read clears a past drop, the second
     // tells the state now.
     if (mii_read_register(sock, block, phy, MII_BMSR) < 0)
+        return false;
+    int status = mii_read_register(sock, block, phy, MII_BMSR);
+    if (status < 0)
+        return false;
+    state->link_read = true;
+    state->link = any_set(status, BMSR_LSTATUS);
+    return true;
+}
+
+void print_link_mode(const link_state* state)
+{
+    if (!state->transceiver) {
+        fputs("  No MII transceiver present!.\n", stderr);
+    } else if (state->auto_negotiation) {
+        fputs("Auto-negotiation enabled.\n", stderr);
+        if (!state->partner_acknowledged)
+            return;
+        if (state->media != nullptr)
+            fprintf(stderr, "The autonegotiated media type is %s.\n", state->media);
+        else
+            fputs("No common media type was autonegotiated!\n"
+                  "This is extremely unusual and typically indicates a configuration error.\n"
+                  "Perhaps the advertised capability set was intentionally limited.\n",
+                  stderr);
+    } else {
+        fprintf(stderr, "Auto-negotiation disabled, with\n Speed fixed at 10%s mbps, %s-duplex.\n",
+                state->speed == 100 ? "0" : "", state->full_duplex ? "full" : "half");
+    }
+}
+
+void print_link(const link_state* state)
+{
+    fprintf(stderr, "Link is %s\n", state->link ? "up" : "down");
+}
+
+link_report show_link_status(int sock, ifreq* block, int phy, link_state* state, bool text)
+{
+    *state = {};
+    if (!read_link_mode(sock, block, phy, state))
         return link_report_read_failed;
-    int link = mii_read_register(sock, block, phy, MII_BMSR);
-    if (link < 0)
+    if (text)
+        print_link_mode(state);
+    if (!state->transceiver)
+        return link_report_no_transceiver;
+    if (!read_link(sock, block, phy, state))
         return link_report_read_failed;
-    fprintf(stderr, "Link is %s\n", any_set(link, BMSR_LSTATUS) ? "up" : "down");
+    if (text)
+        print_link(state);
     return link_report_done;
 }

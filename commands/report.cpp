@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: MIT
+#include "commands/report.h"
+
+#include "commands/json_writer.h"
+#include "phy/link_status.h"
+
+#include <errno.h>
+#include <string.h>
+
+namespace {
+
+bool json = false;
+
+// The names stand in the rows themselves: no pointer to relocate at start.
+struct errno_name {
+    int error;
+    char name[12];
+};
+
+// The errors a driver request can meet, by the names scripts test for.
+constexpr errno_name errno_names[] = {
+    {EPERM, "EPERM"},   {ENOENT, "ENOENT"},   {EINTR, "EINTR"},         {EIO, "EIO"},
+    {ENXIO, "ENXIO"},   {EBADF, "EBADF"},     {EAGAIN, "EAGAIN"},       {ENOMEM, "ENOMEM"},
+    {EACCES, "EACCES"}, {EFAULT, "EFAULT"},   {EBUSY, "EBUSY"},         {ENODEV, "ENODEV"},
+    {EINVAL, "EINVAL"}, {ENOTTY, "ENOTTY"},   {ERANGE, "ERANGE"},       {ENOSYS, "ENOSYS"},
+    {ENOTSOCK, "ENOTSOCK"}, {EOPNOTSUPP, "EOPNOTSUPP"}, {ENETDOWN, "ENETDOWN"}, {ETIMEDOUT, "ETIMEDOUT"},
+};
+
+const char* errno_symbol(int error)
+{
+    for (const errno_name& known : errno_names) {
+        if (known.error == error)
+            return known.name;
+    }
+    return nullptr;
+}
+
+void json_failures(const request_failures* failures)
+{
+    json_key("errors");
+    json_open('[');
+    int kept = failures->count < request_failures::capacity ? failures->count : request_failures::capacity;
+    for (int i = 0; i < kept; ++i) {
+        const request_failure& failure = failures->entries[i];
+        json_open('{');
+        json_field_string("request", request_name(failure.request));
+        if (failure.error != 0) {
+            json_field_string("errno", errno_symbol(failure.error));
+            json_field_string("message", strerror(failure.error));
+        } else {
+            // A positive result from the driver: there is no errno to tell.
+            json_field_string("errno", nullptr);
+            json_field_string("message", "command return error!");
+        }
+        json_close('}');
+    }
+    json_close(']');
+}
+
+} // namespace
+
+void set_json_report(bool wanted)
+{
+    json = wanted;
+}
+
+bool json_report()
+{
+    return json;
+}
+
+void begin_report(command_report* report, const char* command, const ifreq* block)
+{
+    *report = {command, block, -1, -1, {}};
+    collect_request_failures(&report->failures);
+}
+
+void json_open_report(const command_report* report)
+{
+    json_open('{');
+    json_field_string("interface", report->block->ifr_name);
+    json_field_string("command", report->command);
+    json_key("port");
+    if (report->port < 0)
+        json_null();
+    else
+        json_number(report->port);
+    json_key("phy_address");
+    if (report->phy < 0)
+        json_null();
+    else
+        json_number(report->phy);
+    json_failures(&report->failures);
+}
+
+int refuse_report(const command_report* report)
+{
+    if (json && report->failures.count > 0) {
+        json_open_report(report);
+        json_close('}');
+        json_end_document();
+    }
+    return -1;
+}
+
+void json_link_fields(const link_state* state)
+{
+    if (!state->mode_read)
+        return;
+    json_field_bool("transceiver", state->transceiver);
+    if (!state->transceiver)
+        return;
+    json_field_bool("auto_negotiation", state->auto_negotiation);
+    if (state->auto_negotiation) {
+        json_field_bool("partner_acknowledged", state->partner_acknowledged);
+        json_field_string("media", state->partner_acknowledged ? state->media : nullptr);
+    } else {
+        json_field_number("speed", state->speed);
+        json_field_string("duplex", state->full_duplex ? "full" : "half");
+    }
+    if (state->link_read)
+        json_field_bool("link", state->link);
+}

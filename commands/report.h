@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+// The form of a command's report, text on standard error or one JSON
+// document on standard output, and the members every JSON report shares.
+// Diagnostics go to standard error in either form, where they happen.
+#pragma once
+
+#include "phy/request_failures.h"
+
+#include <net/if.h>
+
+struct link_state;
+
+void set_json_report(bool json);
+bool json_report();
+
+// What every report says: the interface, the command, the port and PHY
+// address it used, and the requests that the driver refused.
+struct command_report {
+    const char* command;
+    const ifreq* block;
+    int port; // -1: none named
+    int phy;  // -1: not known
+    request_failures failures;
+};
+
+// Starts the record of `report`: every refused request from here on is
+// kept in it.
+void begin_report(command_report* report, const char* command, const ifreq* block);
+
+// Opens the report's JSON object with the shared members; the command adds
+// its own, then closes it with json_close('}').
+void json_open_report(const command_report* report);
+
+// A command line refused by the port rules: a JSON report only when a
+// request failed on the way, and the run fails.
+int refuse_report(const command_report* report);
+
+// The link status report's members.
+void json_link_fields(const link_state* state);

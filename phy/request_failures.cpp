@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: MIT
+#include "phy/request_failures.h"
+
+#include "phy/driver_requests.h"
+
+namespace {
+
+request_failures* collecting = nullptr;
+
+// The names stand in the rows themselves: no pointer to relocate at start.
+struct named_request {
+    unsigned short request;
+    char name[19];
+};
+
+constexpr named_request request_names[] = {
+    {SIOCGIFINDEX, "SIOCGIFINDEX"},
+    {SIOCGMIIPHY, "SIOCGMIIPHY"},
+    {SIOCGMIIREG, "SIOCGMIIREG"},
+    {SIOCSMIIREG, "SIOCSMIIREG"},
+    {SIOCSVPORTENABLE, "SIOCSVPORTENABLE"},
+    {SIOCSVPORTDISABLE, "SIOCSVPORTDISABLE"},
+    {SIOCGVPORTQUERY, "SIOCGVPORTQUERY"},
+    {SIOCGQUERYNUMPORTS, "SIOCGQUERYNUMPORTS"},
+};
+
+} // namespace
+
+void collect_request_failures(request_failures* failures)
+{
+    collecting = failures;
+}
+
+void note_request_failure(unsigned long request, int result, int error)
+{
+    if (collecting == nullptr)
+        return;
+    if (collecting->count < request_failures::capacity)
+        collecting->entries[collecting->count] = {request, result < 0 ? error : 0};
+    ++collecting->count;
+}
+
+const char* request_name(unsigned long request)
+{
+    for (const named_request& named : request_names) {
+        if (named.request == request)
+            return named.name;
+    }
+    return "ioctl";
+}
