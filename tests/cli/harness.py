@@ -9,6 +9,7 @@ Standard output must stay empty in every case.
 import argparse
 import concurrent.futures
 import os
+import re
 import shlex
 import shutil
 import subprocess
@@ -88,6 +89,13 @@ class Case:
     # "broken-pipe" (a pipe without a reader) or "closed". Nothing of it is
     # then read, so `stderr` must be "".
     stderr_to: str = ""
+    # The same for standard output.
+    stdout_to: str = ""
+    # The JSON report expected on standard output (parsed, checked against
+    # the schema and compared whole), or None for an empty standard output.
+    # A list of documents for JSON Lines.
+    json: object = None
+    json_lines: bool = False
 
     def args(self):
         return shlex.split(self.line) if isinstance(self.line, str) else list(self.line)
@@ -198,6 +206,14 @@ def run_case(opts, case, workdir):
         executable = opts.zorvex
     command += args
     stderr = subprocess.PIPE
+    stdout = subprocess.PIPE
+    if case.stdout_to == "closed":
+        preload = env.pop("LD_PRELOAD", "")
+        command = ["/bin/sh", "-c", '[ -z "$1" ] || export LD_PRELOAD="$1"; shift; exec "$@" >&-', "sh", preload,
+                   executable or command[0], *command[1:]]
+        executable = None
+    elif case.stdout_to == "full":
+        stdout = open("/dev/full", "wb")
     if case.stderr_to == "closed":
         # The shell is the host's, and the simulated driver is built for
         # zorvex's C library (musl's will not load into it): preloaded by the
@@ -217,8 +233,10 @@ def run_case(opts, case, workdir):
             if case.stderr_to == "broken-pipe":
                 reader, stderr = os.pipe()
                 os.close(reader)
-            process = subprocess.Popen(command, executable=executable, env=env, stdout=subprocess.PIPE,
-                                       stderr=stderr)
+            if case.stdout_to == "broken-pipe":
+                reader, stdout = os.pipe()
+                os.close(reader)
+            process = subprocess.Popen(command, executable=executable, env=env, stdout=stdout, stderr=stderr)
         try:
             stdout, captured = process.communicate(timeout=60)
         except subprocess.TimeoutExpired:
@@ -231,6 +249,10 @@ def run_case(opts, case, workdir):
             stderr.close()
         elif case.stderr_to == "broken-pipe" and stderr != subprocess.PIPE:
             os.close(stderr)
+        if case.stdout_to == "full":
+            stdout.close()
+        elif case.stdout_to == "broken-pipe" and stdout != subprocess.PIPE:
+            os.close(stdout)
     requests = []
     if os.path.exists(log_path):
         with open(log_path, encoding="utf-8", errors="backslashreplace") as f:
@@ -248,12 +270,55 @@ def skip(reason):
     sys.exit(SKIP)
 
 
+SCHEMA_PATH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs", "zorvex-report.schema.json")
+VALIDATOR = []
+
+
+def json_problems(stdout, expected, lines):
+    """Checks a JSON report: one compact document ending with a newline (or
+    one a line), valid against the schema, equal to `expected`."""
+    import json
+    import jsonschema  # Debian's python3-jsonschema
+    if not VALIDATOR:
+        with open(SCHEMA_PATH) as f:
+            schema = json.load(f)
+        jsonschema.Draft202012Validator.check_schema(schema)
+        VALIDATOR.append(jsonschema.Draft202012Validator(schema))
+    try:
+        text = stdout.decode("utf-8")
+    except UnicodeDecodeError:
+        return [f"stdout is not UTF-8: {stdout!r}"]
+    if not text.endswith("\n"):
+        return [f"stdout does not end with a newline: {text!r}"]
+    documents = text.splitlines() if lines else [text[:-1]]
+    if not lines and "\n" in text[:-1]:
+        return [f"stdout is more than one line: {text!r}"]
+    parsed = []
+    for document in documents:
+        try:
+            value = json.loads(document)
+        except ValueError as error:
+            return [f"stdout is not JSON ({error}): {document!r}"]
+        if re.search(r"\s", re.sub(r'"(\\.|[^"\\])*"', '""', document)):
+            return [f"stdout is not compact JSON: {document!r}"]
+        errors = sorted(VALIDATOR[0].iter_errors(value), key=str)
+        if errors:
+            return [f"stdout does not match the schema: {errors[0].message} at {list(errors[0].absolute_path)}"]
+        parsed.append(value)
+    got = parsed if lines else parsed[0]
+    if got != expected:
+        return [f"json:\n  expected {json.dumps(expected)}\n  got      {json.dumps(got)}"]
+    return []
+
+
 def check(case, done, requests):
     problems = []
     stderr = (done.stderr or b"").decode("utf-8", errors="backslashreplace")
     if done.returncode < 0:
         problems.append(f"ended by signal {-done.returncode}")
-    if done.stdout:
+    if case.json is not None:
+        problems += json_problems(done.stdout or b"", case.json, case.json_lines)
+    elif done.stdout:
         problems.append(f"stdout not empty: {done.stdout!r}")
     if case.verify is not None:
         return problems + case.verify(stderr, done.returncode, requests)
