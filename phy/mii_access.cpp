@@ -28,14 +28,24 @@ int mii_read_register(int sock, ifreq* block, int phy, int reg)
     return mii.val_out;
 }
 
-int mii_write_register(int sock, ifreq* block, int phy, int reg, int value)
+int mii_try_write_register(int sock, ifreq* block, int phy, int reg, int value)
 {
     mii_ioctl_data mii{};
     mii.phy_id = static_cast<uint16_t>(phy);
     mii.reg_num = static_cast<uint16_t>(reg);
     mii.val_in = static_cast<uint16_t>(value);
-    if (driver_mii_request(sock, SIOCSMIIREG, block, &mii) < 0) {
-        fprintf(stderr, "SIOCSMIIREG on %s failed: %s\n", block->ifr_name, strerror(errno));
+    return driver_mii_request(sock, SIOCSMIIREG, block, &mii) < 0 ? -1 : 0;
+}
+
+void mii_write_failed(const ifreq* block, int error)
+{
+    fprintf(stderr, "SIOCSMIIREG on %s failed: %s\n", block->ifr_name, strerror(error));
+}
+
+int mii_write_register(int sock, ifreq* block, int phy, int reg, int value)
+{
+    if (mii_try_write_register(sock, block, phy, reg, value) < 0) {
+        mii_write_failed(block, errno);
         return -1;
     }
     return 0;

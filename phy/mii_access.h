@@ -15,3 +15,9 @@ int mii_read_register(int sock, ifreq* block, int phy, int reg);
 // 0, or -1 after a message when the write failed. Only the low 16 bits of
 // `phy`, `reg` and `value` reach the driver.
 int mii_write_register(int sock, ifreq* block, int phy, int reg, int value);
+
+// The same without the message, for a report that gives it later; errno
+// then tells why.
+int mii_try_write_register(int sock, ifreq* block, int phy, int reg, int value);
+// The message of a write that the driver refused with `error`.
+void mii_write_failed(const ifreq* block, int error);
