@@ -60,6 +60,8 @@ int zorvex_run(int argc, char** argv)
         return -1;
     }
     const command_entry* entry = command_lookup(argv[2]);
+    if (entry == nullptr)
+        entry = read_only_command_lookup(argv[2]);
     if (entry == nullptr) {
         fprintf(stderr, "invalid command [%s]\n", argv[2]);
         print_usage();
