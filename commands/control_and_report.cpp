@@ -49,7 +49,7 @@ int control_and_report(int sock, ifreq* block, const command_entry* entry, char*
         begin_port_report(&report, &target, port);
         if (int error = write_error[port - first]; error != 0) {
             note_request_failure(SIOCSMIIREG, -1, error);
-            mii_write_failed(block, error);
+            mii_request_failed(block, SIOCSMIIREG, error);
         }
         link_state state{};
         if (show_link_status(sock, block, target_phy(&target, port), &state, !json_report()) ==

@@ -113,7 +113,7 @@ int driver_phy_address(int sock, ifreq* block)
     int address = mii_get_phy_address(sock, block);
     if (address < 0) {
         // Going on would address PHY 0xFFFF, which may be another device.
-        fprintf(stderr, "SIOCGMIIPHY on %s failed: %s\n", block->ifr_name, strerror(errno));
+        mii_request_failed(block, SIOCGMIIPHY, errno);
         return -1;
     }
     return address;

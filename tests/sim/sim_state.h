@@ -60,6 +60,9 @@ struct scenario {
     int fail_at;
     int fail_at_error;
     char state_path[512];
+    long long clock_start;  // real-time seconds
+    int signal_after;       // the pause that a signal cuts short; 0: none
+    int signal_number;
 };
 
 struct simulation {
@@ -70,6 +73,8 @@ struct simulation {
     int log_fd;
     bool configured;
     bool loading_state;
+    long long elapsed_ns; // simulated time: the pauses so far
+    int pauses;
 };
 
 extern simulation sim;
