@@ -19,7 +19,7 @@
 
 namespace zsim {
 
-simulation sim = {{}, 0, 0, -1, -1, false, false, 0, 0};
+simulation sim = {{}, 0, 0, -1, -1, false, false, 0, 0, 0};
 
 } // namespace zsim
 
@@ -275,6 +275,7 @@ int sim_nanosleep(const struct timespec* request, struct timespec* remaining)
     else
         record("pause %lld ns", ns);
     ++sim.pauses;
+    sim.stepped_s += sim.sc.clock_step;
     if (sim.sc.signal_after != 0 && sim.pauses == sim.sc.signal_after) {
         // Cut short halfway, as a signal from outside would.
         sim.elapsed_ns += ns / 2;
@@ -293,7 +294,8 @@ int sim_nanosleep(const struct timespec* request, struct timespec* remaining)
 int sim_clock_gettime(int clock, struct timespec* now)
 {
     // Monotonic time starts at an odd value, as it does after boot.
-    long long ns = sim.elapsed_ns + (clock == CLOCK_REALTIME ? sim.sc.clock_start * 1000000000LL : 4321000000000LL);
+    long long ns = sim.elapsed_ns + (clock == CLOCK_REALTIME ? (sim.sc.clock_start + sim.stepped_s) * 1000000000LL
+                                                             : 4321000000000LL);
     now->tv_sec = static_cast<time_t>(ns / 1000000000);
     now->tv_nsec = static_cast<long>(ns % 1000000000);
     return 0;

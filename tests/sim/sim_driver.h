@@ -21,6 +21,8 @@
 //   clock SECONDS            the real-time clock at the start (default
 //                            2026-12-18T10:00:00Z); both clocks advance by
 //                            the pauses alone
+//   clock-step SECONDS       the real-time clock jumps by SECONDS more at
+//                            every pause, as a system time set by hand does
 //   signal-after N SIGNAL    the N-th pause is cut short by SIGNAL (INT or
 //                            TERM), raised in the process
 // ERRNO is a name (EIO, EOPNOTSUPP, EPERM, ENODEV, ...) or a number.

@@ -61,6 +61,7 @@ struct scenario {
     int fail_at_error;
     char state_path[512];
     long long clock_start;  // real-time seconds
+    long long clock_step;   // real-time seconds added at every pause
     int signal_after;       // the pause that a signal cuts short; 0: none
     int signal_number;
 };
@@ -74,6 +75,7 @@ struct simulation {
     bool configured;
     bool loading_state;
     long long elapsed_ns; // simulated time: the pauses so far
+    long long stepped_s;  // the real-time clock's jumps so far
     int pauses;
 };
 
