@@ -68,6 +68,7 @@ int handle_watch(int sock, ifreq* block, const command_entry* entry, char** argv
     if (!settle_target(sock, block, entry, &argv[3], absent_port::ask_switch, unknown_count::one_phy, &report,
                        &target))
         return -1;
+    stop_watching = 0;
     signal(SIGINT, stop);
     signal(SIGTERM, stop);
 

@@ -19,7 +19,7 @@
 
 namespace zsim {
 
-simulation sim = {{}, 0, 0, -1, -1, false, false, 0, 0, 0};
+simulation sim = {{}, 0, 0, -1, -1, false, false, 0, 0, 0, 0, 0};
 
 } // namespace zsim
 
@@ -208,6 +208,16 @@ void sim_configure_from_environment(void)
     sim_configure(text, getenv("ZSIM_LOG"));
 }
 
+int sim_unsupported_port_counts(void)
+{
+    return sim.unsupported_counts;
+}
+
+void sim_fail_every_request(int error)
+{
+    sim.failing_all = error;
+}
+
 int sim_failed_requests(void)
 {
     return sim.failed;
@@ -241,8 +251,13 @@ int sim_ioctl(int fd, unsigned long request, void* arg)
     mii_ioctl_data mii;
     memcpy(&mii, &block->ifr_ifru, sizeof mii);
     int reg = (request == SIOCGMIIREG || request == SIOCSMIIREG) ? mii.reg_num : -1;
-    if (int error = injected_failure(request, reg))
+    if (sim.failing_all != 0)
+        return fail_with(sim.failing_all);
+    if (int error = injected_failure(request, reg)) {
+        if (request == query_num_ports && error == EOPNOTSUPP)
+            ++sim.unsupported_counts;
         return fail_with(error);
+    }
     if (const forced_result* result = forced(request)) {
         if (result->value != 0)
             ++sim.failed;

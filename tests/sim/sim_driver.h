@@ -51,6 +51,13 @@ void sim_configure_from_environment(void);
 // socket included.
 int sim_failed_requests(void);
 
+// How many port counts were refused with EOPNOTSUPP: the answer of a driver
+// without switch support, which the commands that only read take as one PHY.
+int sim_unsupported_port_counts(void);
+
+// From now on every request fails with `error`: a driver that has gone.
+void sim_fail_every_request(int error);
+
 // Whether `fd` is the simulated control socket.
 int sim_owns(int fd);
 

@@ -76,6 +76,8 @@ struct simulation {
     bool loading_state;
     long long elapsed_ns; // simulated time: the pauses so far
     long long stepped_s;  // the real-time clock's jumps so far
+    int unsupported_counts;
+    int failing_all; // errno for every request from now on; 0: none
     int pauses;
 };
 
