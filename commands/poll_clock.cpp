@@ -5,7 +5,7 @@
 
 namespace {
 
-void put_digits(char* at, long long value, int digits)
+void put_digits(char* at, int value, int digits)
 {
     for (int i = digits - 1; i >= 0; --i, value /= 10)
         at[i] = static_cast<char>('0' + value % 10);
@@ -17,7 +17,7 @@ long long monotonic_ms()
 {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+    return now.tv_sec * 1000LL + static_cast<int>(now.tv_nsec) / 1000000;
 }
 
 bool pause_ms(int ms)
@@ -30,23 +30,26 @@ void utc_now(char (&text)[21])
 {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    long long days = now.tv_sec / 86400;
-    long long seconds = now.tv_sec % 86400;
+    // One division of the 64-bit time; the rest fits 32 bits, which a 32-bit
+    // processor divides without a library call.
+    long long whole_days = now.tv_sec / 86400;
+    int seconds = static_cast<int>(now.tv_sec - whole_days * 86400);
     if (seconds < 0) { // before 1970: a clock never set
         seconds += 86400;
-        --days;
+        --whole_days;
     }
     // The civil date of a day count from 1970-01-01, in eras of 400 years
     // that start on the 1st of March, so that the leap day ends a year.
-    days += 719468;
-    long long era = days / 146097;
-    long long day_of_era = days - era * 146097;
-    long long year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-    long long day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-    long long month_index = (5 * day_of_year + 2) / 153; // 0 is March
-    long long day = day_of_year - (153 * month_index + 2) / 5 + 1;
-    long long month = month_index < 10 ? month_index + 3 : month_index - 9;
-    long long year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
+    // Days from 0000-03-01 fit an int until the year 5,000,000.
+    int days = static_cast<int>(whole_days + 719468);
+    int era = (days >= 0 ? days : days - 146096) / 146097;
+    int day_of_era = days - era * 146097;
+    int year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+    int day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+    int month_index = (5 * day_of_year + 2) / 153; // 0 is March
+    int day = day_of_year - (153 * month_index + 2) / 5 + 1;
+    int month = month_index < 10 ? month_index + 3 : month_index - 9;
+    int year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
 
     put_digits(text, year, 4);
     text[4] = '-';
