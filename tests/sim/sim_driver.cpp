@@ -279,6 +279,11 @@ unsigned int sim_sleep(unsigned int seconds)
 {
     record("sleep %u", seconds);
     sim.elapsed_ns += 1000000000LL * seconds;
+    if (sim.sc.real_pauses) {
+        // Not nanosleep, which is the simulated one here.
+        const timespec pause = {static_cast<time_t>(seconds), 0};
+        clock_nanosleep(CLOCK_MONOTONIC, 0, &pause, nullptr);
+    }
     return 0;
 }
 
