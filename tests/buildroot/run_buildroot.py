@@ -1,13 +1,19 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""zorvex built as a Buildroot package, for real and offline: the shared
-Buildroot snapshot is unpacked into the build tree, and the recipe in
-contrib/buildroot/ builds the checkout in hand (ZORVEX_OVERRIDE_SRCDIR) for
-32-bit ARM, once with Debian's glibc cross toolchain and once with Debian's
-musl one as the external toolchain, both at once, each with an empty
-download folder that must stay empty.
+"""zorvex built as a Buildroot package, for real and offline: a Buildroot
+source that the caller names is unpacked into the build tree (or used where
+it is, if it is an unpacked tree), and the recipe in contrib/buildroot/
+builds the checkout in hand (ZORVEX_OVERRIDE_SRCDIR) for 32-bit ARM, once
+with Debian's glibc cross toolchain and once with Debian's musl one as the
+external toolchain, both at once, each with an empty download folder that
+must stay empty.
 
-    tests/buildroot/run_buildroot.py [--snapshot DIR] [--tree build-buildroot]
+    tests/buildroot/run_buildroot.py --buildroot PATH [--tree build-buildroot]
+
+PATH (or $ZORVEX_BUILDROOT, which scripts/test passes on) is a Buildroot
+source tarball, a folder holding one buildroot-*.tar.* tarball, or an
+unpacked Buildroot tree. Without one the stage skips, visibly, and under CI
+(CI set) that is a failure.
 
 Then, for each: target/usr/sbin/zorvex is an ARM executable that needs the C
 library alone (no libstdc++), and it runs under qemu-arm, on the image's own
@@ -17,8 +23,7 @@ against them through Buildroot's toolchain and pkg-config, and runs. Once:
 Buildroot's check-hash accepts LICENSE against zorvex.hash, and
 check-package reports nothing on the recipe, the defconfigs and the scripts.
 
-Everything it writes goes under the tree (TMPDIR too). It exits 0 or fails;
-it never skips.
+Everything it writes goes under the tree (TMPDIR too).
 """
 
 import argparse
@@ -36,7 +41,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.dirname(os.path.dirname(HERE))
 sys.dont_write_bytecode = True  # nothing outside the build tree, __pycache__ included
 sys.path.insert(0, os.path.join(TOP, "tests", "cli"))
-from harness import COUNT, PHY, PLAIN, opened, read  # noqa: E402
+from harness import COUNT, PHY, PLAIN, opened, read, skip  # noqa: E402
 
 RECIPE = os.path.join(TOP, "contrib", "buildroot")
 JOBS = str(os.cpu_count() or 2)
@@ -111,7 +116,8 @@ def tail(text, lines=20):
 
 
 def environment(tree):
-    env = dict(os.environ, TMPDIR=os.path.join(tree, "tmp"), LC_ALL="C")
+    # No bytecode caches from check-package in a Buildroot tree used in place.
+    env = dict(os.environ, TMPDIR=os.path.join(tree, "tmp"), LC_ALL="C", PYTHONDONTWRITEBYTECODE="1")
     # Buildroot's own settings come from the defconfigs alone, and it runs
     # make serially at the top level.
     for name in ("BR2_DL_DIR", "BR2_EXTERNAL", "MAKEFLAGS", "MFLAGS", "MAKELEVEL", "LD_PRELOAD", "CC", "CXX",
@@ -299,39 +305,71 @@ def cannot_run(reason):
     sys.exit(1)
 
 
+RUN_IT = "tests/buildroot/run_buildroot.py --buildroot <a Buildroot tarball or source tree>"
+
+
+def buildroot_source(path):
+    """(tarball, tree): what PATH names, one of them None; or a reason to
+    stop, as a string."""
+    if os.path.isfile(path):
+        return path, None
+    if os.path.isfile(os.path.join(path, "Makefile")) and os.path.isdir(os.path.join(path, "package")):
+        return None, path
+    tarballs = sorted(glob.glob(os.path.join(path, "buildroot-*.tar.*")))
+    if len(tarballs) == 1:
+        return tarballs[0], None
+    return f"{path} is neither a Buildroot tarball, nor a Buildroot tree, nor a folder with one " \
+           f"buildroot-*.tar.* tarball (it has {[os.path.basename(t) for t in tarballs]})"
+
+
 def checkout_status():
     return run(["git", "-C", TOP, "status", "--porcelain", "--untracked-files=all"]).stdout
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--snapshot", default=os.path.join(os.path.dirname(TOP), "shared", "buildroot"),
-                        help="the folder holding the Buildroot snapshot (buildroot-*.tar.xz)")
+    parser.add_argument("--buildroot", default=os.environ.get("ZORVEX_BUILDROOT", ""),
+                        help="a Buildroot source tarball, a folder holding one, or an unpacked Buildroot tree "
+                        "(default: $ZORVEX_BUILDROOT)")
     parser.add_argument("--tree", default=os.path.join(TOP, "build-buildroot"),
                         help="the build tree; it is emptied first")
     opts = parser.parse_args()
     tree = os.path.abspath(opts.tree)
     started = time.monotonic()
 
+    if not opts.buildroot:
+        skip(f"no Buildroot source given; to run it: {RUN_IT}")
+    source = buildroot_source(os.path.abspath(opts.buildroot))
+    if isinstance(source, str):
+        cannot_run(source)
+    tarball, unpacked = source
     missing = sorted({package for tool, package in TOOLS.items() if shutil.which(tool) is None})
-    snapshots = glob.glob(os.path.join(opts.snapshot, "buildroot-*.tar.xz"))
     if missing:
         cannot_run(f"missing packages {missing} (scripts/install-deps installs them)")
-    if len(snapshots) != 1:
-        cannot_run(f"expected one Buildroot snapshot in {opts.snapshot}, found {snapshots}")
 
     before = checkout_status()
     stale = set_aside(tree)
-    os.makedirs(os.path.join(tree, "buildroot"))
     os.makedirs(os.path.join(tree, "tmp"))
     env = environment(tree)
-    for step in [["tar", "-xJf", snapshots[0], "-C", os.path.join(tree, "buildroot")]] + [
-            [os.path.join(HERE, "toolchain-shim.sh"), f.name, os.path.join(output_dir(tree, f), "toolchain")]
-            for f in FLAVOURS]:
+    steps = [[os.path.join(HERE, "toolchain-shim.sh"), f.name, os.path.join(output_dir(tree, f), "toolchain")]
+             for f in FLAVOURS]
+    if tarball:
+        unpacked = os.path.join(tree, "unpacked")
+        os.makedirs(unpacked)
+        steps.insert(0, ["tar", "-xf", tarball, "-C", unpacked])
+    for step in steps:
         done = run(step, env=env)
         if done.returncode != 0:
             cannot_run(f"{' '.join(step)}: {done.stdout}{done.stderr}")
-    print(f"snapshot unpacked, toolchains shimmed in {time.monotonic() - started:.0f} s")
+    # A release tarball has its tree in a top folder, a git archive need not.
+    entries = os.listdir(unpacked)
+    if tarball and len(entries) == 1 and os.path.isdir(os.path.join(unpacked, entries[0])):
+        unpacked = os.path.join(unpacked, entries[0])
+    # Buildroot writes only into the output folders (O=), so a tree is used
+    # where it is.
+    os.symlink(unpacked, os.path.join(tree, "buildroot"))
+    print(f"Buildroot from {tarball or unpacked}: {'unpacked, ' if tarball else ''}toolchains shimmed "
+          f"in {time.monotonic() - started:.0f} s")
 
     with concurrent.futures.ThreadPoolExecutor(max_workers=2 * len(FLAVOURS) + 1) as pool:
         builds = {f.name: pool.submit(buildroot_build, tree, f, env) for f in FLAVOURS}
