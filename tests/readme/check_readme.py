@@ -79,6 +79,8 @@ RULES = [
     # Stages of the suite, or installs onto this machine: what they name.
     Rule(r"cmake --workflow --preset (\S+)", "check", "a stage of scripts/test", preset_exists),
     Rule(r"scripts/test", "check", "the suite that runs this check", files_exist("scripts/test")),
+    Rule(r"scripts/release", "check", "it needs a git checkout; the release stage runs it in two clones",
+         files_exist("scripts/release", "tests/release/test_release.py")),
     Rule(r"ZORVEX_BUILDROOT=\S+ scripts/test", "check", "the suite with its Buildroot stage",
          mentions("tests/buildroot/run_buildroot.py", '"ZORVEX_BUILDROOT"')),
     Rule(r"sudo dpkg -i build-package/zorvex_\*_amd64\.deb", "check",
