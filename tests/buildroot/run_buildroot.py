@@ -48,7 +48,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.dirname(os.path.dirname(HERE))
 sys.dont_write_bytecode = True  # nothing outside the build tree, __pycache__ included
 sys.path.insert(0, os.path.join(TOP, "tests", "cli"))
-from harness import COUNT, PHY, PLAIN, opened, read, skip  # noqa: E402
+from harness import COUNT, PHY, PLAIN, Tally, opened, read, skip  # noqa: E402
 
 RECIPE = os.path.join(TOP, "contrib", "buildroot")
 JOBS = str(os.cpu_count() or 2)
@@ -107,21 +107,6 @@ TOOLS = {
     "readelf": "binutils", "shellcheck": "shellcheck", "flake8": "flake8", QEMU: "qemu-user",
     "arm-linux-gnueabihf-g++": "g++-arm-linux-gnueabihf", "arm-linux-musleabihf-gcc": "musl-dev:armhf",
 }
-
-
-class Tally:
-    def __init__(self):
-        self.passed = 0
-        self.failed = 0
-
-    def check(self, ok, title, detail=""):
-        if ok:
-            self.passed += 1
-            print(f"ok   {title}")
-        else:
-            self.failed += 1
-            print(f"FAIL {title}" + (("\n    " + detail.rstrip().replace("\n", "\n    ")) if detail else ""))
-        return ok
 
 
 def run(command, **kwargs):

@@ -13,7 +13,6 @@ checked for what it names. A command that no rule knows fails the check, so
 that a new one gets a rule, and none drifts from what works.
 """
 
-import argparse
 import os
 import re
 import shutil
@@ -23,6 +22,10 @@ import time
 from dataclasses import dataclass
 
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.dont_write_bytecode = True  # nothing outside the build tree, __pycache__ included
+sys.path.insert(0, os.path.join(TOP, "tests", "cli"))
+from harness import Tally, own_tree  # noqa: E402
+
 README = os.path.join(TOP, "README.md")
 JOBS = str(os.cpu_count() or 2)
 
@@ -122,15 +125,10 @@ def copy_checkout(target):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--tree", default=os.path.join(TOP, "build-readme"), help="emptied first")
-    opts = parser.parse_args()
-    tree = os.path.abspath(opts.tree)
-    shutil.rmtree(tree, ignore_errors=True)
-    os.makedirs(tree)
+    tree = own_tree(__doc__, os.path.join(TOP, "build-readme"))
+    tally = Tally()
     env = dict(os.environ, TARGET_ROOT=os.path.join(tree, "target-root"), CMAKE_BUILD_PARALLEL_LEVEL=JOBS)
     env.pop("ZORVEX_BUILD", None)
-    passed = failed = 0
     copies = 0
     main_copy = fresh = fresh_block = None
     for block, command in commands():
@@ -141,17 +139,11 @@ def main():
                 rule = candidate
                 break
         if rule is None:
-            failed += 1
-            print(f"FAIL {command}\n    no rule in tests/readme/check_readme.py knows this command")
+            tally.check(False, command, "no rule in tests/readme/check_readme.py knows this command")
             continue
         if rule.action == "check":
             problem = rule.check(match)
-            if problem:
-                failed += 1
-                print(f"FAIL {command}\n    {problem}")
-            else:
-                passed += 1
-                print(f"ok   {command}  (not run: {rule.why})")
+            tally.check(not problem, f"{command}  (not run: {rule.why})", problem or "")
             continue
         # One copy for the README's run as a whole, and one for each block
         # that starts on a fresh checkout.
@@ -175,24 +167,13 @@ def main():
         done = subprocess.run(["bash", "-e", "-o", "pipefail", "-c", runnable], cwd=where, env=env,
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         seconds = time.monotonic() - started
-        if done.returncode == 0:
-            passed += 1
-            print(f"ok   {command}  ({seconds:.0f} s in {os.path.basename(where)})")
-        else:
-            failed += 1
-            tail = "\n".join(done.stdout.splitlines()[-15:])
-            print(f"FAIL {command}\n    ran as {runnable!r} in {where}: status {done.returncode}\n    "
-                  + tail.replace("\n", "\n    "))
-    staged = os.path.join(env["TARGET_ROOT"], "usr", "sbin", "zorvex")
+        tail = "\n".join(done.stdout.splitlines()[-15:])
+        tally.check(done.returncode == 0, f"{command}  ({seconds:.0f} s in {os.path.basename(where)})",
+                    f"ran as {runnable!r} in {where}: status {done.returncode}\n{tail}")
     if os.path.isdir(env["TARGET_ROOT"]):
-        if os.path.isfile(staged):
-            passed += 1
-            print("ok   the firmware build staged usr/sbin/zorvex")
-        else:
-            failed += 1
-            print(f"FAIL the firmware build staged no {staged}")
-    print(f"{passed} passed, {failed} failed")
-    sys.exit(1 if failed or not passed else 0)
+        tally.check(os.path.isfile(os.path.join(env["TARGET_ROOT"], "usr", "sbin", "zorvex")),
+                    "the firmware build staged usr/sbin/zorvex")
+    tally.finish()
 
 
 if __name__ == "__main__":

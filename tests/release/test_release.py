@@ -21,37 +21,21 @@
   the next release writes it anew.
 """
 
-import argparse
 import hashlib
 import os
 import re
-import shutil
 import subprocess
 import sys
 import tarfile
 
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(TOP, "tests", "cli"))
-from harness import USAGE  # noqa: E402
+from harness import USAGE, Tally, own_tree  # noqa: E402
 
 HASH_FILE = "contrib/buildroot/package/zorvex/zorvex.hash"
 MK_FILE = "contrib/buildroot/package/zorvex/zorvex.mk"
 LEFT_OUT = "contrib/buildroot/"
 COMMITTER = ["-c", "user.name=release test", "-c", "user.email=release-test@users.invalid"]
-
-
-class Tally:
-    def __init__(self):
-        self.passed = self.failed = 0
-
-    def check(self, ok, title, detail=""):
-        if ok:
-            self.passed += 1
-            print(f"ok   {title}")
-        else:
-            self.failed += 1
-            print(f"FAIL {title}" + ("\n    " + detail.rstrip().replace("\n", "\n    ") if detail else ""))
-        return ok
 
 
 def run(*command, **kwargs):
@@ -162,12 +146,7 @@ def committed_release(tally, work):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--tree", default=os.path.join(TOP, "build-release-test"), help="emptied first")
-    opts = parser.parse_args()
-    work = os.path.abspath(opts.tree)
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
+    work = own_tree(__doc__, os.path.join(TOP, "build-release-test"))
     tally = Tally()
     head = git(TOP, "rev-parse", "HEAD").strip()
 
@@ -230,8 +209,7 @@ def main():
     if pinned and pinned[0] == os.path.basename(tarball) and pinned[1] != digest:
         print(f"     HEAD has changed since the release {pinned[0]}: releasing it needs a new version, a "
               "CHANGELOG.md section, and scripts/release")
-    print(f"{tally.passed} passed, {tally.failed} failed")
-    sys.exit(1 if tally.failed else 0)
+    tally.finish()
 
 
 if __name__ == "__main__":
