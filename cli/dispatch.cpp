@@ -4,6 +4,7 @@
 #include "cli/command_table.h"
 #include "commands/report.h"
 #include "phy/driver_requests.h"
+#include "phy/request_failures.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -78,10 +79,13 @@ int zorvex_run(int argc, char** argv)
     }
     ifreq block{};
     int result = -1;
-    if (select_interface(sock, &block, argv[1]))
+    if (select_interface(sock, &block, argv[1])) {
         result = entry->handler(sock, &block, entry, argv);
-    else
+        // The handler's record of failed requests ended with its frame.
+        collect_request_failures(nullptr);
+    } else {
         command_help(entry);
+    }
     close(sock);
     return result;
 }
