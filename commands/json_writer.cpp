@@ -11,9 +11,9 @@ bool need_comma = false;
 // A character alone, through fputs: the compiler makes fputs of a
 // one-character literal an fputc, which would bring stdio's putc path, and
 // one more symbol for the loader to bind, along.
-void put_char(char c)
+void put_char(char character)
 {
-    const char text[] = {c, '\0'};
+    const char text[] = {character, '\0'};
     fputs(text, stdout);
 }
 
@@ -70,8 +70,8 @@ void json_string(const char* text)
         } else if (*byte < 0x20 || *byte > 0x7F) {
             constexpr char hex[] = "0123456789abcdef";
             const char escape[] = {'\\', 'u', '0', '0', hex[*byte >> 4], hex[*byte & 0xF]};
-            for (char c : escape)
-                chunk[used++] = c;
+            for (char part : escape)
+                chunk[used++] = part;
         } else {
             chunk[used++] = static_cast<char>(*byte);
         }

@@ -10,7 +10,7 @@
 
 struct link_state;
 
-void set_json_report(bool json);
+void set_json_report(bool wanted);
 bool json_report();
 
 // What every report says: the interface, the command, the port and PHY
