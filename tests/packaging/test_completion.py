@@ -37,6 +37,24 @@ CASES = [
     (["eth0", "vport", ""], ["enable", "disable", "query"]),
     (["eth0", "vport", "q"], ["query"]),
     (["eth0", "vport", "query", ""], []),
+    # The options stand first only, and move the rest on by one word.
+    (["-"], ["--json", "-j", "--help"]),
+    (["--j"], ["--json"]),
+    (["-j", "-"], []),
+    (["--json", "eth0", ""], ["media-type", "phy-reset", "reg", "vport"]),
+    (["-j", "eth0", "p"], ["phy-reset"]),
+    (["-j", "eth0", "media-type", ""], OPTIONS + ["port"]),
+    (["--json", "eth0", "media-type", "auto", ""], ["port"]),
+    (["-j", "eth0", "media-type", "port", ""], []),
+    (["-j", "eth0", "phy-reset", ""], ["port"]),
+    (["--json", "eth0", "reg", "4", ""], ["port"]),
+    (["-j", "eth0", "reg", "4", "0x1e1", ""], ["port"]),
+    (["-j", "eth0", "reg", "4", "port", ""], []),
+    (["--json", "eth0", "vport", ""], ["enable", "disable", "query"]),
+    (["-j", "eth0", "vport", "query", ""], []),
+    (["eth0", "-"], []),
+    (["--help", ""], []),
+    (["--help", "eth0", ""], []),
 ]
 
 SCRIPT = '''
@@ -77,8 +95,10 @@ if os.geteuid() == 0 and shutil.which("ip") and subprocess.run(["ip", "netns", "
                        check=True)
         in_namespace = ("ip", "netns", "exec", namespace)
         check(["e"], ["eth0", "eth1"], in_namespace)
-        check([""], ["eth0", "eth1"], in_namespace)
+        check([""], ["--json", "-j", "--help", "eth0", "eth1"], in_namespace)
         check(["eth1"], ["eth1"], in_namespace)
+        check(["--json", ""], ["eth0", "eth1"], in_namespace)
+        check(["-j", "e"], ["eth0", "eth1"], in_namespace)
     finally:
         subprocess.run(["ip", "netns", "del", namespace])
 else:
