@@ -252,7 +252,10 @@ def step_script(step, started):
     if isinstance(step, switch_cases.StillRunning):
         return [f"kill -0 $pid{number} 2>/dev/null || echo '@@ZSTEP {number} it ended before {step.before}'"]
     kill = [f"kill -{step.signal} $pid{number}"] if step.signal else []
-    return kill + [f"wait $pid{number}; echo $? >/tmp/r/{number}.status"]
+    # One that does not end is killed (status 137) after ten seconds, so
+    # that the guest still reports.
+    return kill + [f"(sleep 10; kill -KILL $pid{number}) 2>/dev/null & dog=$!",
+                   f"wait $pid{number}; echo $? >/tmp/r/{number}.status; kill $dog 2>/dev/null"]
 
 
 def init_script(guest):
