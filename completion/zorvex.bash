@@ -31,9 +31,11 @@ _zorvex()
             [[ -e $path ]] && words+=" ${path##*/}"
         done
     elif [[ $cword -eq 2 ]]; then
-        words="media-type phy-reset reg vport"
+        words="media-type phy-reset reg vport link watch"
     elif [[ $previous == port* && $cword -gt 3 ]]; then
-        words= # a port number
+        words="all" # or a port number
+    elif [[ $previous == wait && $command == link ]]; then
+        words= # seconds
     else
         case $command in
             media-type)
@@ -55,6 +57,16 @@ _zorvex()
                 ;;
             vport)
                 [[ $cword -eq 3 ]] && words="enable disable query"
+                ;;
+            link)
+                if [[ $cword -eq 3 ]]; then
+                    words="port wait"
+                elif [[ $cword -eq 5 && ${line[3]} == port* ]]; then
+                    words="wait"
+                fi
+                ;;
+            watch)
+                [[ $cword -eq 3 ]] && words="port"
                 ;;
         esac
     fi
