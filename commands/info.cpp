@@ -261,6 +261,7 @@ bool read_info(int sock, ifreq* block, int phy, void* opaque)
 {
     info_state* state = static_cast<info_state*>(opaque);
     *state = {};
+    bool read_all = true;
     for (unsigned char reg : info_reads) {
         if (reg == MII_PHYSID1 && !state->transceiver)
             break;
@@ -269,8 +270,18 @@ bool read_info(int sock, ifreq* block, int phy, void* opaque)
         if (reg == MII_CTRL1000 && !is_set(state, MII_ESTATUS, gigabit_bits))
             break;
         int value = mii_read_register(sock, block, phy, reg);
-        if (value < 0)
-            return false;
+        if (value < 0) {
+            // Nothing is decoded from a register that was not read; but the
+            // 1000BASE-T registers are an addition, and some drivers refuse
+            // them (the e1000 refuses register 15 of QEMU's PHY): the view
+            // goes on without them, after the message, and the run fails.
+            if (reg != MII_ESTATUS && reg != MII_CTRL1000 && reg != MII_STAT1000)
+                return false;
+            state->regs[MII_ESTATUS] = 0;
+            state->regs[MII_CTRL1000] = 0;
+            read_all = false;
+            break;
+        }
         state->regs[reg] = static_cast<unsigned short>(value);
         // As the link status report tells it: nothing answers at all, or
         // the status register is empty.
@@ -279,7 +290,7 @@ bool read_info(int sock, ifreq* block, int phy, void* opaque)
     state->decoded = true;
     if (!json_report())
         write_info(state);
-    return true;
+    return read_all;
 }
 
 void info_json(const void* opaque)
