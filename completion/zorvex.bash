@@ -16,7 +16,7 @@ _zorvex()
             [[ -e $path ]] && words+=" ${path##*/}"
         done
     elif [[ $COMP_CWORD -eq 2 ]]; then
-        words="media-type phy-reset reg vport"
+        words="media-type phy-reset reg vport dump info"
     elif [[ $previous == port* && $COMP_CWORD -gt 3 ]]; then
         words= # a port number
     else
@@ -40,6 +40,16 @@ _zorvex()
                 ;;
             vport)
                 [[ $COMP_CWORD -eq 3 ]] && words="enable disable query"
+                ;;
+            dump)
+                # A range, or the port; after a range: the port.
+                if [[ $COMP_CWORD -eq 3 ]] ||
+                    [[ $COMP_CWORD -eq 4 && ${COMP_WORDS[3]} != port* ]]; then
+                    words="port"
+                fi
+                ;;
+            info)
+                [[ $COMP_CWORD -eq 3 ]] && words="port"
                 ;;
         esac
     fi

@@ -19,7 +19,7 @@ opts = parser.parse_args()
 
 OPTIONS = ["auto", "100FD", "100HD", "10FD", "10HD"]
 CASES = [
-    (["eth0", ""], ["media-type", "phy-reset", "reg", "vport"]),
+    (["eth0", ""], ["media-type", "phy-reset", "reg", "vport", "dump", "info"]),
     (["eth0", "r"], ["reg"]),
     (["eth0", "media-type", ""], OPTIONS + ["port"]),
     (["eth0", "media-type", "1"], ["100FD", "100HD", "10FD", "10HD"]),
@@ -37,6 +37,14 @@ CASES = [
     (["eth0", "vport", ""], ["enable", "disable", "query"]),
     (["eth0", "vport", "q"], ["query"]),
     (["eth0", "vport", "query", ""], []),
+    (["eth0", "d"], ["dump"]),
+    (["eth0", "dump", ""], ["port"]),
+    (["eth0", "dump", "0-31", ""], ["port"]),
+    (["eth0", "dump", "0-31", "port", ""], []),
+    (["eth0", "dump", "port", "2", ""], []),
+    (["eth0", "info", ""], ["port"]),
+    (["eth0", "info", "port", ""], []),
+    (["eth0", "info", "port", "all", ""], []),
 ]
 
 SCRIPT = '''

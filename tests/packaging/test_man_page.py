@@ -19,7 +19,7 @@ tally.expect(rendered.returncode == 0 and not rendered.stderr, f"groff warns: {r
 with open(opts.page) as f:
     source = f.read().replace("\\-", "-")
 section = re.search(r"^\.SH COMMANDS\n(.*?)^\.SH ", source, re.MULTILINE | re.DOTALL)
-for word in ["media-type", "phy-reset", "reg", "vport"]:
+for word in ["media-type", "phy-reset", "reg", "vport", "dump", "info"]:
     tally.expect(section and re.search(rf"^\.BR? {re.escape(word)}\b", section.group(1), re.MULTILINE),
                  f"COMMANDS lacks {word}")
 for heading in ["NAME", "SYNOPSIS", "DESCRIPTION", "COMMANDS", "EXIT STATUS", "DIAGNOSTICS", "EXAMPLES",
