@@ -11,20 +11,21 @@
 
 namespace {
 
-struct dump_state {
+// What a port's dump read. Off the stack, where an array would cost every
+// frame that holds it a stack guard.
+struct {
     int first;
     int last;
     int values[32]; // by register; -1: the read failed
-};
+} dumped;
 
-bool dump_registers(int sock, ifreq* block, int phy, void* state)
+bool dump_registers(int sock, ifreq* block, int phy)
 {
-    dump_state* dump = static_cast<dump_state*>(state);
     bool read_all = true;
     // A failed read has its message where it happened, and the dump goes on.
-    for (int reg = dump->first; reg <= dump->last; ++reg) {
+    for (int reg = dumped.first; reg <= dumped.last; ++reg) {
         int value = mii_read_register(sock, block, phy, reg);
-        dump->values[reg] = value;
+        dumped.values[reg] = value;
         if (value < 0)
             read_all = false;
         else if (!json_report())
@@ -33,16 +34,15 @@ bool dump_registers(int sock, ifreq* block, int phy, void* state)
     return read_all;
 }
 
-void dump_json(const void* state)
+void dump_json()
 {
-    const dump_state* dump = static_cast<const dump_state*>(state);
     json_key("registers");
     json_open('[');
-    for (int reg = dump->first; reg <= dump->last; ++reg) {
+    for (int reg = dumped.first; reg <= dumped.last; ++reg) {
         json_open('{');
         json_field_number("register", reg);
-        if (dump->values[reg] >= 0)
-            json_field_number("value", dump->values[reg]);
+        if (dumped.values[reg] >= 0)
+            json_field_number("value", dumped.values[reg]);
         json_close('}');
     }
     json_close(']');
@@ -57,18 +57,15 @@ int handle_dump(int sock, ifreq* block, const command_entry* entry, char** argv)
     // Registers 16 to 31 are the vendor's: some clear on read or latch, and
     // some drivers refuse or hang on them. Only a range that names them
     // reads them.
-    // Kept off the stack: a frame with an array pays for a stack guard.
-    static dump_state dump;
-    dump.first = 0;
-    dump.last = 15;
+    dumped.first = 0;
+    dumped.last = 15;
     char** port_args = &argv[3];
     if (argv[3] != nullptr && !is_port_keyword(argv[3])) {
-        if (!read_register_range(argv[3], &dump.first, &dump.last)) {
+        if (!read_register_range(argv[3], &dumped.first, &dumped.last)) {
             command_help(entry);
             return -1;
         }
         port_args = &argv[4];
     }
-    const port_reader reader = {dump_registers, dump_json, &dump};
-    return read_each_port(sock, block, entry, port_args, &reader);
+    return read_each_port(sock, block, entry, port_args, dump_registers, dump_json);
 }

@@ -104,6 +104,10 @@ struct info_state {
     bool transceiver;
 };
 
+// What a port's reads left. Off the stack, where an array would cost every
+// frame that holds it a stack guard.
+info_state port_state;
+
 bool is_set(const info_state* state, int reg, unsigned bits)
 {
     return (state->regs[reg] & bits) != 0;
@@ -257,9 +261,9 @@ void write_info(const info_state* state)
     }
 }
 
-bool read_info(int sock, ifreq* block, int phy, void* opaque)
+bool read_info(int sock, ifreq* block, int phy)
 {
-    info_state* state = static_cast<info_state*>(opaque);
+    info_state* state = &port_state;
     *state = {};
     bool read_all = true;
     for (unsigned char reg : info_reads) {
@@ -293,11 +297,10 @@ bool read_info(int sock, ifreq* block, int phy, void* opaque)
     return read_all;
 }
 
-void info_json(const void* opaque)
+void info_json()
 {
-    const info_state* state = static_cast<const info_state*>(opaque);
-    if (state->decoded)
-        write_info(state);
+    if (port_state.decoded)
+        write_info(&port_state);
 }
 
 } // namespace
@@ -306,8 +309,5 @@ void info_json(const void* opaque)
 // abilities, its partner's, and the media, decoded.
 int handle_info(int sock, ifreq* block, const command_entry* entry, char** argv)
 {
-    // Kept off the stack: a frame with an array pays for a stack guard.
-    static info_state state;
-    const port_reader reader = {read_info, info_json, &state};
-    return read_each_port(sock, block, entry, &argv[3], &reader);
+    return read_each_port(sock, block, entry, &argv[3], read_info, info_json);
 }

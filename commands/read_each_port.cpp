@@ -4,8 +4,8 @@
 #include "commands/json_writer.h"
 #include "commands/phy_target.h"
 
-int read_each_port(int sock, ifreq* block, const command_entry* entry, char* const* port_args,
-                   const port_reader* reader)
+int read_each_port(int sock, ifreq* block, const command_entry* entry, char* const* port_args, port_reader read,
+                   port_json json_fields)
 {
     command_report report;
     phy_target target;
@@ -16,11 +16,11 @@ int read_each_port(int sock, ifreq* block, const command_entry* entry, char* con
     json_open_ports(&target);
     for (int port = target.ports.first; port < target.ports.first + target.ports.count; ++port) {
         begin_port_report(&report, &target, port);
-        if (!reader->read(sock, block, target_phy(&target, port), reader->state))
+        if (!read(sock, block, target_phy(&target, port)))
             failed = true;
         if (json_report()) {
             json_open_report(&report);
-            reader->json_fields(reader->state);
+            json_fields();
             json_close('}');
         }
     }

@@ -8,16 +8,13 @@
 
 struct command_entry;
 
-struct port_reader {
-    // Reads one PHY into `state`, writing its text as it goes when the
-    // report is text; false when a read failed (after its message).
-    bool (*read)(int sock, ifreq* block, int phy, void* state);
-    // The JSON members of what `read` left in `state`.
-    void (*json_fields)(const void* state);
-    void* state;
-};
+// Reads one PHY, writing its text as it goes when the report is text, and
+// keeps what it read; false when a read failed (after its message).
+using port_reader = bool (*)(int sock, ifreq* block, int phy);
+// The JSON members of what the reader kept.
+using port_json = void (*)();
 
 // `port_args`: where a port keyword may stand. Returns the command's result:
 // 0, or -1 when the command line was refused or a read failed on any port.
-int read_each_port(int sock, ifreq* block, const command_entry* entry, char* const* port_args,
-                   const port_reader* reader);
+int read_each_port(int sock, ifreq* block, const command_entry* entry, char* const* port_args, port_reader read,
+                   port_json json_fields);
