@@ -41,15 +41,10 @@ _zorvex()
             vport)
                 [[ $COMP_CWORD -eq 3 ]] && words="enable disable query"
                 ;;
-            dump)
-                # A range, or the port; after a range: the port.
-                if [[ $COMP_CWORD -eq 3 ]] ||
-                    [[ $COMP_CWORD -eq 4 && ${COMP_WORDS[3]} != port* ]]; then
+            dump | info)
+                # The port; for dump, also after a range of registers.
+                [[ $COMP_CWORD -eq 3 || ($command == dump && $COMP_CWORD -eq 4 && ${COMP_WORDS[3]} != port*) ]] &&
                     words="port"
-                fi
-                ;;
-            info)
-                [[ $COMP_CWORD -eq 3 ]] && words="port"
                 ;;
         esac
     fi
