@@ -63,6 +63,21 @@ constexpr char ability_names[] = "1000baseT-FD\0" "1000baseT\0" "100baseTx-FD\0"
 constexpr unsigned char forced_abilities[2][3] = {{6, 4, 1}, {5, 2, 0}};
 constexpr unsigned short speeds[3] = {10, 100, 1000};
 
+constexpr bool forced_abilities_match()
+{
+    constexpr unsigned short advertised_bits[2][3] = {{ADVERTISE_10HALF, ADVERTISE_100HALF, ADVERTISE_1000HALF},
+                                                      {ADVERTISE_10FULL, ADVERTISE_100FULL, ADVERTISE_1000FULL}};
+    for (int full = 0; full < 2; ++full) {
+        for (int speed = 0; speed < 3; ++speed) {
+            const ability& row = abilities[forced_abilities[full][speed]];
+            if (row.bits[1] != advertised_bits[full][speed] || row.gigabit != (speed == 2))
+                return false;
+        }
+    }
+    return true;
+}
+static_assert(forced_abilities_match());
+
 // What the view tells after the identifier, in the order of its text: a bit
 // of a register, or a column of abilities.
 struct view_row {
@@ -97,6 +112,26 @@ constexpr char view_texts[] =
     "partner\0"
     "partner_acknowledged\0" "\0" ", not acknowledged\0"
     "gigabit\0" "\0" "\0";
+
+// The NULs of an array of texts, its own last one included.
+template <size_t size>
+constexpr size_t text_ends(const char (&texts)[size])
+{
+    size_t ends = 0;
+    for (char c : texts)
+        ends += c == '\0' ? 1 : 0;
+    return ends;
+}
+
+constexpr bool view_texts_match()
+{
+    size_t wanted = 0;
+    for (const view_row& row : view_rows)
+        wanted += (row.reg & column_row) != 0 ? 1 : 3;
+    return text_ends(view_texts) == wanted + 1;
+}
+static_assert(view_texts_match());
+static_assert(text_ends(ability_names) == sizeof abilities / sizeof abilities[0]);
 
 struct info_state {
     unsigned short regs[16]; // by register; 0 where not read
