@@ -118,8 +118,8 @@ template <size_t size>
 constexpr size_t text_ends(const char (&texts)[size])
 {
     size_t ends = 0;
-    for (char c : texts)
-        ends += c == '\0' ? 1 : 0;
+    for (char symbol : texts)
+        ends += symbol == '\0' ? 1 : 0;
     return ends;
 }
 
@@ -214,17 +214,8 @@ void write_abilities(const char* key, unsigned held, bool json)
         fputs(" none", stderr);
 }
 
-// The decoded view, in the report's form.
-void write_info(const info_state* state)
+void write_identifier(const info_state* state, bool json)
 {
-    bool json = json_report();
-    if (json)
-        json_field_bool("transceiver", state->transceiver);
-    if (!state->transceiver) {
-        if (!json)
-            fputs("  No MII transceiver present!.\n", stderr);
-        return;
-    }
     unsigned straight = straight_oui(state);
     char ieee_text[9];
     char straight_text[9];
@@ -241,16 +232,12 @@ void write_info(const info_state* state)
         fprintf(stderr, "identifier: OUI %s in IEEE 802.3 bit order, %s read straight; model %u, revision %u",
                 ieee_text, straight_text, model, revision);
     }
+}
 
-    // Each column's abilities, a bit for each row.
-    unsigned held[3] = {};
-    for (unsigned row = 0; row < sizeof abilities / sizeof abilities[0]; ++row) {
-        for (int where = own; where <= partner; ++where) {
-            if (is_set(state, column_registers[abilities[row].gigabit][where], abilities[row].bits[where]))
-                held[where] |= 1U << row;
-        }
-    }
-
+// The rows of the view, with `held`: each column's abilities, a bit for
+// each of their rows.
+void write_view_rows(const info_state* state, const unsigned (&held)[3], bool json)
+{
     const char* text = view_texts;
     for (const view_row& row : view_rows) {
         const char* key = text;
@@ -269,10 +256,13 @@ void write_info(const info_state* state)
         else
             fputs(set ? when_set : when_clear, stderr);
     }
+}
 
-    // The media: forced, or the best that both sides advertise once the
-    // partner has acknowledged. Of the two speed bits, the reserved pair
-    // reads as the more significant one.
+// The media: forced, or the best that both sides advertise once the
+// partner has acknowledged. Of the two speed bits, the reserved pair reads
+// as the more significant one.
+void write_media(const info_state* state, const unsigned (&held)[3], bool json)
+{
     bool negotiating = is_set(state, MII_BMCR, BMCR_ANENABLE);
     bool acknowledged = is_set(state, MII_LPA, LPA_LPACK);
     int speed = is_set(state, MII_BMCR, BMCR_SPEED1000) ? 2 : is_set(state, MII_BMCR, BMCR_SPEED100) ? 1 : 0;
@@ -294,6 +284,29 @@ void write_info(const info_state* state)
         fputs(acknowledged ? "\nmedia: none in common\n" : "\nmedia: none, the partner has not acknowledged\n",
               stderr);
     }
+}
+
+// The decoded view, in the report's form.
+void write_info(const info_state* state)
+{
+    bool json = json_report();
+    if (json)
+        json_field_bool("transceiver", state->transceiver);
+    if (!state->transceiver) {
+        if (!json)
+            fputs("  No MII transceiver present!.\n", stderr);
+        return;
+    }
+    write_identifier(state, json);
+    unsigned held[3] = {};
+    for (unsigned row = 0; row < sizeof abilities / sizeof abilities[0]; ++row) {
+        for (int where = own; where <= partner; ++where) {
+            if (is_set(state, column_registers[abilities[row].gigabit][where], abilities[row].bits[where]))
+                held[where] |= 1U << row;
+        }
+    }
+    write_view_rows(state, held, json);
+    write_media(state, held, json);
 }
 
 bool read_info(int sock, ifreq* block, int phy)

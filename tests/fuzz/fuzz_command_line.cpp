@@ -8,6 +8,7 @@
 // The simulated driver stands in for the kernel through ld --wrap of socket,
 // ioctl, close and sleep; descriptors and pauses outside a run pass through.
 
+#include "cli/command_table.h"
 #include "cli/dispatch.h"
 #include "tests/sim/sim_driver.h"
 
@@ -88,7 +89,13 @@ int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     in_run = true;
     int status = exit_status(zorvex_run(argc, argv.data()), false);
     in_run = false;
-    if (sim_failed_requests() > 0 && (status & 0xFF) == 0)
+    // A command that only reads takes a port count refused as not supported
+    // for a driver without switch support, and works on its one PHY.
+    int failed = sim_failed_requests();
+    size_t command = argc > 1 && (std::strcmp(argv[1], "-j") == 0 || std::strcmp(argv[1], "--json") == 0) ? 3 : 2;
+    if (static_cast<size_t>(argc) > command && read_only_command_lookup(argv[command]) != nullptr)
+        failed -= sim_unsupported_port_counts();
+    if (failed > 0 && (status & 0xFF) == 0)
         __builtin_trap();
     return 0;
 }

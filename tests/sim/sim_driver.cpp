@@ -18,7 +18,7 @@
 
 namespace zsim {
 
-simulation sim = {{}, 0, 0, -1, -1, false, false};
+simulation sim = {{}, 0, 0, 0, -1, -1, false, false};
 
 } // namespace zsim
 
@@ -211,6 +211,11 @@ int sim_failed_requests(void)
     return sim.failed;
 }
 
+int sim_unsupported_port_counts(void)
+{
+    return sim.unsupported_counts;
+}
+
 int sim_owns(int fd)
 {
     return fd >= 0 && fd == sim.socket_fd;
@@ -239,8 +244,11 @@ int sim_ioctl(int fd, unsigned long request, void* arg)
     mii_ioctl_data mii;
     memcpy(&mii, &block->ifr_ifru, sizeof mii);
     int reg = (request == SIOCGMIIREG || request == SIOCSMIIREG) ? mii.reg_num : -1;
-    if (int error = injected_failure(request, reg))
+    if (int error = injected_failure(request, reg)) {
+        if (request == query_num_ports && error == EOPNOTSUPP)
+            ++sim.unsupported_counts;
         return fail_with(error);
+    }
     if (const forced_result* result = forced(request)) {
         if (result->value != 0)
             ++sim.failed;

@@ -42,6 +42,10 @@ void sim_configure_from_environment(void);
 // socket included.
 int sim_failed_requests(void);
 
+// How many of those were port counts refused with EOPNOTSUPP: a driver
+// without switch support, whose answer the commands that only read take.
+int sim_unsupported_port_counts(void);
+
 // Whether `fd` is the simulated control socket.
 int sim_owns(int fd);
 

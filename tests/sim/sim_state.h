@@ -66,6 +66,7 @@ struct simulation {
     scenario sc;
     int requests;
     int failed;
+    int unsupported_counts; // port counts refused with EOPNOTSUPP, of `failed`
     int socket_fd;
     int log_fd;
     bool configured;
