@@ -81,7 +81,7 @@ static_assert(forced_abilities_match());
 // What the view tells after the identifier, in the order of its text: a bit
 // of a register, or a column of abilities.
 struct view_row {
-    unsigned char reg; // column_row | the column, for a column of abilities
+    unsigned char reg; // column_row + the column, for a column of abilities
     unsigned short bits;
 };
 
@@ -90,8 +90,8 @@ constexpr unsigned char column_row = 0x80;
 constexpr view_row view_rows[] = {
     {MII_BMCR, BMCR_ANENABLE},    {MII_BMCR, BMCR_LOOPBACK},          {MII_BMCR, BMCR_PDOWN},
     {MII_BMCR, BMCR_ISOLATE},     {MII_BMSR, BMSR_LSTATUS},           {MII_BMSR, BMSR_ANEGCOMPLETE},
-    {MII_BMSR, BMSR_RFAULT},      {MII_BMSR, BMSR_JCD},               {column_row | own, 0},
-    {column_row | advertised, 0}, {column_row | partner, 0},          {MII_LPA, LPA_LPACK},
+    {MII_BMSR, BMSR_RFAULT},      {MII_BMSR, BMSR_JCD},               {column_row + own, 0},
+    {column_row + advertised, 0}, {column_row + partner, 0},          {MII_LPA, LPA_LPACK},
     {MII_ESTATUS, gigabit_bits},
 };
 
