@@ -134,7 +134,8 @@ GUESTS = [
         # The restart bit clears itself.
         Line("eth0 reg 0 0x1200", "mii register 0 is 0x1000\n", basis=EMULATED_PHY),
         # A success, and an unknown sub-command, with standard error closed.
-        Line("eth0 reg 4 0x01e1", "", stderr_closed=True, basis=EMULATED_PHY),
+        # The value is the PHY's own, which the restart above brought back.
+        Line("eth0 reg 4 0x0de1", "", stderr_closed=True, basis=EMULATED_PHY),
         Line("eth0 vport Enable", "", 1, stderr_closed=True),
         # No switch support: the driver refuses the port count.
         Line("eth0 reg 1", refused_count("reg"), 255),
