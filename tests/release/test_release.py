@@ -103,7 +103,9 @@ def builds_alone(tally, tarball, work, version):
     folder = os.path.join(work, "unpacked")
     os.makedirs(folder)
     with tarfile.open(tarball) as archive:
-        archive.extractall(folder, filter="data")
+        # The data filter where this Python has it (3.11.4 on): Debian 12's
+        # 3.11.2 does not, and the tarball is our own.
+        archive.extractall(folder, **({"filter": "data"} if hasattr(tarfile, "data_filter") else {}))
     source, build, stage = os.path.join(folder, f"zorvex-{version}"), os.path.join(work, "build"), \
         os.path.join(work, "stage")
     log = ""
