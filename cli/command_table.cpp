@@ -26,15 +26,39 @@ constexpr command_entry command_table[] = {
     {1, "vport", handle_vport, "<enable|disable|query>\t\tenable/disable/port query Switch for VLAN port mapping"},
 };
 
-} // namespace
+// The commands that only read. They serve any Linux interface: on a driver
+// without switch support they read its one PHY. A refused command line's
+// usage shows the four above only, as scripts have always seen it.
+constexpr command_entry read_only_commands[] = {
+    {0, "link", handle_link,
+     "[port 0-3|port all] [wait SECONDS]\tthe link; exit status 0 up, 3 down\n"
+     "  [wait SECONDS]: until the link is up, for at most SECONDS"},
+    {0, "watch", handle_watch, "[port 0-3|port all]\t\ta line whenever a link or its media changes"},
+    {0, "dump", handle_dump,
+     "[N|N-M] [port 0-3|port all]\tregisters 0-15, or N to M; 16-31 are the vendor's"},
+    {0, "info", handle_info, "[port 0-3|port all]\t\tthe PHY's identifier, abilities and link, decoded"},
+};
 
-const command_entry* command_lookup(const char* word)
+template <size_t rows>
+const command_entry* find_row(const command_entry (&table)[rows], const char* word)
 {
-    for (const command_entry& entry : command_table) {
+    for (const command_entry& entry : table) {
         if (strcmp(entry.name, word) == 0)
             return &entry;
     }
     return nullptr;
+}
+
+} // namespace
+
+const command_entry* command_lookup(const char* word)
+{
+    return find_row(command_table, word);
+}
+
+const command_entry* read_only_command_lookup(const char* word)
+{
+    return find_row(read_only_commands, word);
 }
 
 namespace {
@@ -72,6 +96,8 @@ void print_usage()
 void print_help()
 {
     write_usage(stdout);
+    for (const command_entry& entry : read_only_commands)
+        write_command_help(stdout, &entry);
     fputs("options, before the interface:\n"
           "  -j, --json\t\t\twrite the report as one JSON document on standard output\n"
           "  --help\t\t\tshow this help on standard output\n",

@@ -20,6 +20,8 @@ struct command_entry {
 };
 
 const command_entry* command_lookup(const char* word);
+// The commands that only read, in a table of their own.
+const command_entry* read_only_command_lookup(const char* word);
 void command_help(const command_entry* entry);
 void command_helpall();
 void print_usage();

@@ -4,6 +4,7 @@
 #include "cli/command_table.h"
 #include "commands/report.h"
 #include "phy/driver_requests.h"
+#include "phy/request_failures.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -60,6 +61,8 @@ int zorvex_run(int argc, char** argv)
         return -1;
     }
     const command_entry* entry = command_lookup(argv[2]);
+    if (entry == nullptr)
+        entry = read_only_command_lookup(argv[2]);
     if (entry == nullptr) {
         fprintf(stderr, "invalid command [%s]\n", argv[2]);
         print_usage();
@@ -78,10 +81,13 @@ int zorvex_run(int argc, char** argv)
     }
     ifreq block{};
     int result = -1;
-    if (select_interface(sock, &block, argv[1]))
+    if (select_interface(sock, &block, argv[1])) {
         result = entry->handler(sock, &block, entry, argv);
-    else
+        // The handler's record of refused requests lived in its frame.
+        collect_request_failures(nullptr);
+    } else {
         command_help(entry);
+    }
     close(sock);
     return result;
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The four command handlers, one a row of the command table.
+// The command handlers, one a row of the command tables.
 #pragma once
 
 #include <net/if.h>
@@ -10,3 +10,9 @@ int handle_media_type(int sock, ifreq* block, const command_entry* entry, char**
 int handle_phy_reset(int sock, ifreq* block, const command_entry* entry, char** argv);
 int handle_reg(int sock, ifreq* block, const command_entry* entry, char** argv);
 int handle_vport(int sock, ifreq* block, const command_entry* entry, char** argv);
+
+// The commands that only read.
+int handle_link(int sock, ifreq* block, const command_entry* entry, char** argv);
+int handle_watch(int sock, ifreq* block, const command_entry* entry, char** argv);
+int handle_dump(int sock, ifreq* block, const command_entry* entry, char** argv);
+int handle_info(int sock, ifreq* block, const command_entry* entry, char** argv);

@@ -2,14 +2,13 @@
 #include "cli/command_table.h"
 #include "commands/handlers.h"
 #include "commands/json_writer.h"
-#include "commands/report.h"
+#include "commands/phy_target.h"
 #include "phy/arguments.h"
 #include "phy/mii_access.h"
-#include "phy/port_selection.h"
 
 #include <stdio.h>
 
-// reg <register> [value] [port N]: reads one MII register, or writes it and
+// reg <register> [value] [port N|port all]: reads one MII register, or writes it and
 // reads it back.
 int handle_reg(int sock, ifreq* block, const command_entry* entry, char** argv)
 {
@@ -36,32 +35,33 @@ int handle_reg(int sock, ifreq* block, const command_entry* entry, char** argv)
         absent = absent_port::port_zero;
     }
     command_report report;
-    begin_report(&report, entry->name, block);
-    int port = settle_port(sock, block, port_args, absent);
-    if (port < 0) {
-        command_help(entry);
-        return refuse_report(&report);
-    }
-    if (port_args[0] != nullptr)
-        report.port = port;
-    int phy = phy_address_for_port(sock, block, port);
-    report.phy = phy;
+    phy_target target;
+    if (!settle_target(sock, block, entry, port_args, absent, unknown_count::fails, &report, &target))
+        return -1;
 
-    bool failed = phy < 0 || (writing && mii_write_register(sock, block, phy, reg, value) < 0);
-    int readback = phy < 0 ? -1 : mii_read_register(sock, block, phy, reg);
-    if (readback < 0)
-        failed = true;
-    if (json_report()) {
-        json_open_report(&report);
-        json_field_number("register", reg);
-        if (writing)
-            json_field_number("written", value);
-        if (readback >= 0)
-            json_field_number("value", readback);
-        json_close('}');
-        json_end_document();
-    } else if (readback >= 0) {
-        fprintf(stderr, "mii register %d is 0x%04x\n", reg, static_cast<unsigned int>(readback));
+    // Port after port, as a run for each would go.
+    bool failed = false;
+    json_open_ports(&target);
+    for (int port = target.ports.first; port < target.ports.first + target.ports.count; ++port) {
+        begin_port_report(&report, &target, port);
+        int phy = target_phy(&target, port);
+        if (writing && mii_write_register(sock, block, phy, reg, value) < 0)
+            failed = true;
+        int readback = mii_read_register(sock, block, phy, reg);
+        if (readback < 0)
+            failed = true;
+        if (json_report()) {
+            json_open_report(&report);
+            json_field_number("register", reg);
+            if (writing)
+                json_field_number("written", value);
+            if (readback >= 0)
+                json_field_number("value", readback);
+            json_close('}');
+        } else if (readback >= 0) {
+            fprintf(stderr, "mii register %d is 0x%04x\n", reg, static_cast<unsigned int>(readback));
+        }
     }
+    json_close_ports(&target);
     return failed ? -1 : 0;
 }

@@ -5,11 +5,14 @@
 #include "phy/link_status.h"
 
 #include <errno.h>
+#include <stdio.h>
 #include <string.h>
 
 namespace {
 
 bool json = false;
+bool error_open = true;
+bool output_open = true;
 
 // The names stand in the rows themselves: no pointer to relocate at start.
 struct errno_name {
@@ -67,6 +70,18 @@ void set_json_report(bool wanted)
 bool json_report()
 {
     return json;
+}
+
+void set_open_streams(bool error, bool output)
+{
+    error_open = error;
+    output_open = output;
+}
+
+bool report_lost()
+{
+    bool output_lost = fflush(stdout) != 0 || ferror(stdout) != 0;
+    return (error_open && ferror(stderr) != 0) || (output_open && output_lost);
 }
 
 void begin_report(command_report* report, const char* command, const ifreq* block)

@@ -13,6 +13,15 @@ struct link_state;
 void set_json_report(bool json);
 bool json_report();
 
+// Which of standard error and output the caller left open, asked before the
+// run: one that was closed is a wish for silence, and writes to it lose
+// nothing.
+void set_open_streams(bool error_open, bool output_open);
+// Whether a report or diagnostic could not be written to a stream that was
+// open: a script reading it got less than it was told. Flushes standard
+// output first.
+bool report_lost();
+
 // What every report says: the interface, the command, the port and PHY
 // address it used, and the requests that the driver refused.
 struct command_report {

@@ -88,3 +88,12 @@ bool read_port_number(const char* text, int* port)
 {
     return text != nullptr && read_whole_decimal(text, port);
 }
+
+bool read_seconds(const char* text, int* seconds)
+{
+    int number = 0;
+    if (text == nullptr || !read_whole_decimal(text, &number) || number < 0)
+        return false;
+    *seconds = number;
+    return true;
+}

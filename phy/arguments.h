@@ -19,3 +19,7 @@ bool is_port_keyword(const char* arg);
 // to the end. A number beyond the signed 32-bit range stops at the nearest
 // end of it. false for null, the end of the command line.
 bool read_port_number(const char* text, int* port);
+
+// A number of seconds: leading white space, then decimal digits to the end.
+// A number beyond the signed 32-bit range stops at its end. false for null.
+bool read_seconds(const char* text, int* seconds);

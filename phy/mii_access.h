@@ -12,6 +12,17 @@ int mii_get_phy_address(int sock, ifreq* block);
 // failed.
 int mii_read_register(int sock, ifreq* block, int phy, int reg);
 
+// The same without the message, for a report that gives it later; errno
+// then tells why.
+int mii_try_read_register(int sock, ifreq* block, int phy, int reg);
+
 // 0, or -1 after a message when the write failed. Only the low 16 bits of
 // `phy`, `reg` and `value` reach the driver.
 int mii_write_register(int sock, ifreq* block, int phy, int reg, int value);
+
+// Without the message, as for reads.
+int mii_try_write_register(int sock, ifreq* block, int phy, int reg, int value);
+
+// The message of an MII request (SIOCGMIIPHY, SIOCGMIIREG, SIOCSMIIREG) that the
+// driver refused with `error`.
+void mii_request_failed(const ifreq* block, unsigned long request, int error);

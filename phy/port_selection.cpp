@@ -4,6 +4,7 @@
 #include "phy/arguments.h"
 #include "phy/driver_requests.h"
 #include "phy/mii_access.h"
+#include "phy/request_failures.h"
 
 #include <errno.h>
 #include <limits.h>
@@ -15,75 +16,105 @@ namespace {
 
 // The driver's port count: 1 for a plain interface, more for a switch.
 // -1 after a message when the driver refuses the request; a negative count
-// that the driver answers is passed on as it is.
-int switch_port_count(int sock, ifreq* block)
+// that the driver answers is passed on as it is. A driver without switch
+// support, which refuses it with EOPNOTSUPP, has one PHY when `unknown` says
+// so: that refusal is then an answer, not a failure.
+int switch_port_count(int sock, ifreq* block, unknown_count unknown)
 {
     int32_t count = 0;
-    if (driver_data_request(sock, SIOCGQUERYNUMPORTS, block, &count) < 0) {
+    request_failures* failures = collect_request_failures(nullptr);
+    int result = driver_data_request(sock, SIOCGQUERYNUMPORTS, block, &count);
+    int error = errno;
+    collect_request_failures(failures);
+    if (result < 0 && unknown == unknown_count::one_phy && error == EOPNOTSUPP)
+        return 1;
+    if (result < 0) {
+        note_request_failure(SIOCGQUERYNUMPORTS, result, error);
         fprintf(stderr, "interface %s ioctl SIOCGQUERYNUMPORTS error!\n", block->ifr_name);
         return -1;
     }
     return count;
 }
 
-// The port named by `text`, the argument after a port keyword (null when the
-// keyword was the last argument), or a negative value when the interface has
-// no such port.
-int parse_port_number(int sock, ifreq* block, const char* text)
+// Whether `text`, the argument after a port keyword, is "all".
+bool names_every_port(const char* text)
 {
-    int count = switch_port_count(sock, block);
+    return text != nullptr && strcmp(text, "all") == 0;
+}
+
+// The ports named by `text`, the argument after a port keyword (null when
+// the keyword was the last argument). false when the interface has no such
+// port.
+bool parse_port_number(int sock, ifreq* block, const char* text, unknown_count unknown, port_choice* choice)
+{
+    int count = switch_port_count(sock, block, unknown);
     if (count < 0)
-        return -1;
+        return false;
     if (count == 1) {
         fprintf(stderr, "interface %s is not Ethernet Switch, don't specify port number\n", block->ifr_name);
-        return -1;
+        return false;
+    }
+    if (names_every_port(text) && count > 1) {
+        if (count > max_switch_ports) {
+            fprintf(stderr, "interface %s reports %d ports: port all takes at most %d\n", block->ifr_name, count,
+                    max_switch_ports);
+            return false;
+        }
+        *choice = {0, count, true, true};
+        return true;
     }
     // A missing or malformed number is out of range; a negative one fails
     // without a message of its own, as the callers only test the sign.
     int port = 0;
     if (!read_port_number(text, &port))
         port = INT_MAX;
-    if (port < count)
-        return port;
+    if (port < 0)
+        return false;
+    if (port < count) {
+        *choice = {port, 1, true, false};
+        return true;
+    }
     fprintf(stderr, "Invalid port, interface %s Ethernet Switch port range 0 to %d\n", block->ifr_name,
             count - 1);
-    return -1;
+    return false;
 }
 
-// The port of a command line that names none: 0 on a plain interface, -1
+// The port of a command line that names none: 0 on a plain interface, false
 // after a message on a switch.
-int implicit_port(int sock, ifreq* block)
+bool implicit_port(int sock, ifreq* block, unknown_count unknown)
 {
-    int count = switch_port_count(sock, block);
+    int count = switch_port_count(sock, block, unknown);
     if (count < 0)
-        return -1;
+        return false;
     if (count > 1) {
         fprintf(stderr, "interface %s is Ethernet Switch, please use port [0-%d] argument\n",
                 block->ifr_name, count - 1);
-        return -1;
+        return false;
     }
-    return 0;
+    return true;
 }
 
 } // namespace
 
-int settle_port(int sock, ifreq* block, char* const* args, absent_port absent)
+bool choose_ports(int sock, ifreq* block, char* const* args, absent_port absent, unknown_count unknown,
+                  port_choice* choice)
 {
+    *choice = {0, 1, false, false};
     if (args[0] == nullptr)
-        return absent == absent_port::ask_switch ? implicit_port(sock, block) : 0;
+        return absent == absent_port::port_zero || implicit_port(sock, block, unknown);
     if (!is_port_keyword(args[0]))
-        return -1;
+        return false;
     // args[1] is the port number, or the null that ends the line.
-    return parse_port_number(sock, block, args[1]);
+    return parse_port_number(sock, block, args[1], unknown, choice);
 }
 
-int phy_address_for_port(int sock, ifreq* block, int port)
+int driver_phy_address(int sock, ifreq* block)
 {
     int address = mii_get_phy_address(sock, block);
     if (address < 0) {
         // Going on would address PHY 0xFFFF, which may be another device.
-        fprintf(stderr, "SIOCGMIIPHY on %s failed: %s\n", block->ifr_name, strerror(errno));
+        mii_request_failed(block, SIOCGMIIPHY, errno);
         return -1;
     }
-    return port | address;
+    return address;
 }

@@ -26,9 +26,11 @@ constexpr named_request request_names[] = {
 
 } // namespace
 
-void collect_request_failures(request_failures* failures)
+request_failures* collect_request_failures(request_failures* failures)
 {
+    request_failures* before = collecting;
     collecting = failures;
+    return before;
 }
 
 void note_request_failure(unsigned long request, int result, int error)

@@ -16,8 +16,8 @@ struct request_failures {
 };
 
 // Every later refused request is added to `failures`, until another record
-// (or null, for none) is named.
-void collect_request_failures(request_failures* failures);
+// (or null, for none) is named. Returns the record named before.
+request_failures* collect_request_failures(request_failures* failures);
 
 // Called by the request functions for any result but 0.
 void note_request_failure(unsigned long request, int result, int error);

@@ -19,6 +19,7 @@ import threading
 from dataclasses import dataclass, field
 
 COMMANDS = ["media-type", "phy-reset", "reg", "vport"]
+READ_ONLY_COMMANDS = ["link", "watch", "dump", "info"]
 
 HELP = {
     "media-type": "  media-type [option] [port 0-3]\tget/set media type\n"
@@ -33,6 +34,11 @@ HELP = {
     "reg": "  reg <[0-31]> [0xhhhh] [port 0-3]\tget/set port mii register\n"
     "  [port 0-3]: required if <interface> is Ethernet Switch\n\n",
     "vport": "  vport <enable|disable|query>\t\tenable/disable/port query Switch for VLAN port mapping\n\n",
+    "link": "  link [port 0-3|port all] [wait SECONDS]\tthe link; exit status 0 up, 3 down\n"
+    "  [wait SECONDS]: until the link is up, for at most SECONDS\n\n",
+    "watch": "  watch [port 0-3|port all]\t\ta line whenever a link or its media changes\n\n",
+    "dump": "  dump [N|N-M] [port 0-3|port all]\tregisters 0-15, or N to M; 16-31 are the vendor's\n\n",
+    "info": "  info [port 0-3|port all]\t\tthe PHY's identifier, abilities and link, decoded\n\n",
 }
 
 USAGE = "Usage: zorvex <interface> <command> [arguments...]\n\ncommands:\n" + "".join(HELP[c] for c in COMMANDS)
@@ -206,14 +212,14 @@ def run_case(opts, case, workdir):
         executable = opts.zorvex
     command += args
     stderr = subprocess.PIPE
-    stdout = subprocess.PIPE
+    out_sink = subprocess.PIPE
     if case.stdout_to == "closed":
         preload = env.pop("LD_PRELOAD", "")
         command = ["/bin/sh", "-c", '[ -z "$1" ] || export LD_PRELOAD="$1"; shift; exec "$@" >&-', "sh", preload,
                    executable or command[0], *command[1:]]
         executable = None
     elif case.stdout_to == "full":
-        stdout = open("/dev/full", "wb")
+        out_sink = open("/dev/full", "wb")
     if case.stderr_to == "closed":
         # The shell is the host's, and the simulated driver is built for
         # zorvex's C library (musl's will not load into it): preloaded by the
@@ -234,9 +240,9 @@ def run_case(opts, case, workdir):
                 reader, stderr = os.pipe()
                 os.close(reader)
             if case.stdout_to == "broken-pipe":
-                reader, stdout = os.pipe()
+                reader, out_sink = os.pipe()
                 os.close(reader)
-            process = subprocess.Popen(command, executable=executable, env=env, stdout=stdout, stderr=stderr)
+            process = subprocess.Popen(command, executable=executable, env=env, stdout=out_sink, stderr=stderr)
         try:
             stdout, captured = process.communicate(timeout=60)
         except subprocess.TimeoutExpired:
@@ -250,9 +256,9 @@ def run_case(opts, case, workdir):
         elif case.stderr_to == "broken-pipe" and stderr != subprocess.PIPE:
             os.close(stderr)
         if case.stdout_to == "full":
-            stdout.close()
-        elif case.stdout_to == "broken-pipe" and stdout != subprocess.PIPE:
-            os.close(stdout)
+            out_sink.close()
+        elif case.stdout_to == "broken-pipe" and out_sink != subprocess.PIPE:
+            os.close(out_sink)
     requests = []
     if os.path.exists(log_path):
         with open(log_path, encoding="utf-8", errors="backslashreplace") as f:

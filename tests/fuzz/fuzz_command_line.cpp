@@ -6,12 +6,15 @@
 // see as a success after a refused request is a finding too.
 //
 // The simulated driver stands in for the kernel through ld --wrap of socket,
-// ioctl, close and sleep; descriptors and pauses outside a run pass through.
+// ioctl, close, sleep, nanosleep and clock_gettime; descriptors, pauses and
+// clocks outside a run pass through.
 
 #include "cli/dispatch.h"
 #include "tests/sim/sim_driver.h"
 
+#include <cerrno>
 #include <cstdarg>
+#include <ctime>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -36,6 +39,10 @@ constexpr const char* scenarios[] = {
 
 constexpr size_t max_args = 12;
 bool in_run = false;
+// A watch, or a long wait for a link, ends when the driver stops answering:
+// that many pauses into a run, it does.
+constexpr int pauses_before_the_driver_goes = 16;
+int pauses = 0;
 
 } // namespace
 
@@ -45,6 +52,8 @@ int __real_socket(int domain, int type, int protocol);
 int __real_ioctl(int fd, unsigned long request, ...);
 int __real_close(int fd);
 unsigned int __real_sleep(unsigned int seconds);
+int __real_nanosleep(const struct timespec* request, struct timespec* remaining);
+int __real_clock_gettime(clockid_t clock, struct timespec* now);
 
 int __wrap_socket(int domain, int type, int protocol)
 {
@@ -70,6 +79,20 @@ unsigned int __wrap_sleep(unsigned int seconds)
     return in_run ? sim_sleep(seconds) : __real_sleep(seconds);
 }
 
+int __wrap_nanosleep(const struct timespec* request, struct timespec* remaining)
+{
+    if (!in_run)
+        return __real_nanosleep(request, remaining);
+    if (++pauses == pauses_before_the_driver_goes)
+        sim_fail_every_request(ENODEV);
+    return sim_nanosleep(request, remaining);
+}
+
+int __wrap_clock_gettime(clockid_t clock, struct timespec* now)
+{
+    return in_run ? sim_clock_gettime(static_cast<int>(clock), now) : __real_clock_gettime(clock, now);
+}
+
 int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
@@ -86,9 +109,12 @@ int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     argv.push_back(nullptr);
 
     in_run = true;
+    pauses = 0;
     int status = exit_status(zorvex_run(argc, argv.data()), false);
     in_run = false;
-    if (sim_failed_requests() > 0 && (status & 0xFF) == 0)
+    // A refused port count is an answer, not a failure, for the commands
+    // that only read: they take the interface's one PHY.
+    if (sim_failed_requests() > sim_unsupported_port_counts() && (status & 0xFF) == 0)
         __builtin_trap();
     return 0;
 }

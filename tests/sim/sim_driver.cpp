@@ -4,6 +4,7 @@
 #include "sim_state.h"
 
 #include <errno.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -18,7 +19,7 @@
 
 namespace zsim {
 
-simulation sim = {{}, 0, 0, -1, -1, false, false};
+simulation sim = {{}, 0, 0, -1, -1, false, false, 0, 0, 0, 0, 0};
 
 } // namespace zsim
 
@@ -182,6 +183,7 @@ void sim_configure(const char* scenario_text, const char* log_path)
     sim.sc.ports = 1;
     sim.sc.phy = 1;
     sim.sc.interface_count = 1;
+    sim.sc.clock_start = 1797588000; // 2026-12-18T10:00:00Z
     snprintf(sim.sc.interfaces[0], IFNAMSIZ, "eth0");
     if (log_path != nullptr && *log_path != '\0') {
         sim.log_fd = open(log_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
@@ -208,6 +210,16 @@ void sim_configure_from_environment(void)
     if (path != nullptr && !read_text_file(path, text, sizeof text))
         complain("cannot read scenario", path);
     sim_configure(text, getenv("ZSIM_LOG"));
+}
+
+int sim_unsupported_port_counts(void)
+{
+    return sim.unsupported_counts;
+}
+
+void sim_fail_every_request(int error)
+{
+    sim.failing_all = error;
 }
 
 int sim_failed_requests(void)
@@ -243,8 +255,13 @@ int sim_ioctl(int fd, unsigned long request, void* arg)
     mii_ioctl_data mii;
     memcpy(&mii, &block->ifr_ifru, sizeof mii);
     int reg = (request == SIOCGMIIREG || request == SIOCSMIIREG) ? mii.reg_num : -1;
-    if (int error = injected_failure(request, reg))
+    if (sim.failing_all != 0)
+        return fail_with(sim.failing_all);
+    if (int error = injected_failure(request, reg)) {
+        if (request == query_num_ports && error == EOPNOTSUPP)
+            ++sim.unsupported_counts;
         return fail_with(error);
+    }
     if (const forced_result* result = forced(request)) {
         if (result->value != 0)
             ++sim.failed;
@@ -265,6 +282,41 @@ int sim_close(int fd)
 unsigned int sim_sleep(unsigned int seconds)
 {
     record("sleep %u", seconds);
+    sim.elapsed_ns += 1000000000LL * seconds;
+    return 0;
+}
+
+int sim_nanosleep(const struct timespec* request, struct timespec* remaining)
+{
+    long long ns = request->tv_sec * 1000000000LL + request->tv_nsec;
+    if (ns % 1000000 == 0)
+        record("pause %lld ms", ns / 1000000);
+    else
+        record("pause %lld ns", ns);
+    ++sim.pauses;
+    sim.stepped_s += sim.sc.clock_step;
+    if (sim.sc.signal_after != 0 && sim.pauses == sim.sc.signal_after) {
+        // Cut short halfway, as a signal from outside would.
+        sim.elapsed_ns += ns / 2;
+        if (remaining != nullptr) {
+            remaining->tv_sec = static_cast<time_t>(ns - ns / 2) / 1000000000;
+            remaining->tv_nsec = static_cast<long>((ns - ns / 2) % 1000000000);
+        }
+        raise(sim.sc.signal_number);
+        errno = EINTR;
+        return -1;
+    }
+    sim.elapsed_ns += ns;
+    return 0;
+}
+
+int sim_clock_gettime(int clock, struct timespec* now)
+{
+    // Monotonic time starts at an odd value, as it does after boot.
+    long long ns = sim.elapsed_ns + (clock == CLOCK_REALTIME ? (sim.sc.clock_start + sim.stepped_s) * 1000000000LL
+                                                             : 4321000000000LL);
+    now->tv_sec = static_cast<time_t>(ns / 1000000000);
+    now->tv_nsec = static_cast<long>(ns % 1000000000);
     return 0;
 }
 

@@ -18,14 +18,23 @@
 //   fail-at K ERRNO          the K-th request of the run fails, whatever it is
 //   result REQUEST N         the request returns N and does nothing else
 //   state PATH               registers persist in PATH between runs
+//   clock SECONDS            the real-time clock at the start (default
+//                            2026-12-18T10:00:00Z); both clocks advance by
+//                            the pauses alone
+//   clock-step SECONDS       the real-time clock jumps by SECONDS more at
+//                            every pause, as a system time set by hand does
+//   signal-after N SIGNAL    the N-th pause is cut short by SIGNAL (INT or
+//                            TERM), raised in the process
 // ERRNO is a name (EIO, EOPNOTSUPP, EPERM, ENODEV, ...) or a number.
 //
 // Records, one line each: "socket AF_INET SOCK_DGRAM 0", "SIOCGIFINDEX eth0",
 // "SIOCGMIIPHY eth0 phy=0x0000", "SIOCGMIIREG eth0 phy=0x0001 reg=1",
 // "SIOCSMIIREG eth0 phy=0x0001 reg=0 val=0x1200", "SIOCGQUERYNUMPORTS eth0
 // data=0", "SIOCGVPORTQUERY eth0 data=0", "SIOCSVPORTENABLE eth0", "sleep 2",
-// "close".
+// "pause 250 ms" (nanosleep), "close". Reads of the clocks are not recorded.
 #pragma once
+
+#include <time.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -42,6 +51,13 @@ void sim_configure_from_environment(void);
 // socket included.
 int sim_failed_requests(void);
 
+// How many port counts were refused with EOPNOTSUPP: the answer of a driver
+// without switch support, which the commands that only read take as one PHY.
+int sim_unsupported_port_counts(void);
+
+// From now on every request fails with `error`: a driver that has gone.
+void sim_fail_every_request(int error);
+
 // Whether `fd` is the simulated control socket.
 int sim_owns(int fd);
 
@@ -49,6 +65,9 @@ int sim_socket(int domain, int type, int protocol);
 int sim_ioctl(int fd, unsigned long request, void* arg);
 int sim_close(int fd);
 unsigned int sim_sleep(unsigned int seconds);
+// The pauses and clocks of a run, in simulated time: nothing is slept.
+int sim_nanosleep(const struct timespec* request, struct timespec* remaining);
+int sim_clock_gettime(int clock, struct timespec* now);
 
 #ifdef __cplusplus
 }

@@ -1,8 +1,8 @@
 /* SPDX-License-Identifier: MIT */
 /* Preloaded into zorvex, this puts the simulated driver where the kernel
  * would be: the control socket, its requests, and the pauses, which are
- * recorded instead of slept. Descriptors that are not the control socket go
- * to the kernel as usual. */
+ * recorded instead of slept, and the clocks, which only the pauses move.
+ * Descriptors that are not the control socket go to the kernel as usual. */
 #include "sim_driver.h"
 
 #include <stdarg.h>
@@ -48,4 +48,16 @@ unsigned int sleep(unsigned int seconds)
 {
     sim_configure_from_environment();
     return sim_sleep(seconds);
+}
+
+int nanosleep(const struct timespec *request, struct timespec *remaining)
+{
+    sim_configure_from_environment();
+    return sim_nanosleep(request, remaining);
+}
+
+int clock_gettime(clockid_t clock, struct timespec *now)
+{
+    sim_configure_from_environment();
+    return sim_clock_gettime((int)clock, now);
 }

@@ -4,6 +4,7 @@
 #include "sim_state.h"
 
 #include <errno.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -115,6 +116,18 @@ void load_line(char** words, int count)
         sim.sc.fail_at_error = error_number(words[2]);
     } else if (strcmp(key, "result") == 0 && count == 3 && sim.sc.result_count < 16) {
         sim.sc.results[sim.sc.result_count++] = {request_number(words[1]), static_cast<int>(number(words[2]))};
+    } else if (strcmp(key, "clock") == 0 && count == 2) {
+        sim.sc.clock_start = number(words[1]);
+    } else if (strcmp(key, "clock-step") == 0 && count == 2) {
+        sim.sc.clock_step = number(words[1]);
+    } else if (strcmp(key, "signal-after") == 0 && count == 3) {
+        sim.sc.signal_after = static_cast<int>(number(words[1]));
+        if (strcmp(words[2], "INT") == 0)
+            sim.sc.signal_number = SIGINT;
+        else if (strcmp(words[2], "TERM") == 0)
+            sim.sc.signal_number = SIGTERM;
+        else
+            complain("unknown signal", words[2]);
     } else if (strcmp(key, "state") == 0 && count == 2 && !sim.loading_state) {
         snprintf(sim.sc.state_path, sizeof sim.sc.state_path, "%s", words[1]);
         load_state_file();

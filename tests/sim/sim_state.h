@@ -60,6 +60,10 @@ struct scenario {
     int fail_at;
     int fail_at_error;
     char state_path[512];
+    long long clock_start;  // real-time seconds
+    long long clock_step;   // real-time seconds added at every pause
+    int signal_after;       // the pause that a signal cuts short; 0: none
+    int signal_number;
 };
 
 struct simulation {
@@ -70,6 +74,11 @@ struct simulation {
     int log_fd;
     bool configured;
     bool loading_state;
+    long long elapsed_ns; // simulated time: the pauses so far
+    long long stepped_s;  // the real-time clock's jumps so far
+    int unsupported_counts;
+    int failing_all; // errno for every request from now on; 0: none
+    int pauses;
 };
 
 extern simulation sim;

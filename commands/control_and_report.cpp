@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: MIT
+#include "commands/control_and_report.h"
+
+#include "commands/json_writer.h"
+#include "commands/phy_target.h"
+#include "phy/driver_requests.h"
+#include "phy/link_status.h"
+#include "phy/mii_access.h"
+
+#include <errno.h>
+#include <linux/mii.h>
+#include <unistd.h>
+
+int control_and_report(int sock, ifreq* block, const command_entry* entry, char* const* port_args,
+                       const control_write* write, bool names_option)
+{
+    command_report report;
+    phy_target target;
+    if (!settle_target(sock, block, entry, port_args, absent_port::ask_switch, unknown_count::fails, &report,
+                       &target))
+        return -1;
+    const int first = target.ports.first;
+    const int end = first + target.ports.count;
+
+    // Every port is written before the one pause, so that a switch's ports
+    // negotiate at once. A port's failed write is told under its own header,
+    // with its report; on one port, where it happens, as ever.
+    bool failed = false;
+    int write_error[max_switch_ports] = {};
+    if (write != nullptr) {
+        for (int port = first; port < end; ++port) {
+            int phy = target_phy(&target, port);
+            if (!target.ports.all) {
+                if (mii_write_register(sock, block, phy, MII_BMCR, write->value) < 0)
+                    failed = true;
+            } else if (mii_try_write_register(sock, block, phy, MII_BMCR, write->value) < 0) {
+                write_error[port - first] = errno;
+                failed = true;
+            }
+        }
+        // A failed write still gets its pause and report: they show the
+        // administrator the state the PHY is really in.
+        if (write->pause)
+            sleep(2);
+    }
+
+    json_open_ports(&target);
+    for (int port = first; port < end; ++port) {
+        begin_port_report(&report, &target, port);
+        if (int error = write_error[port - first]; error != 0) {
+            note_request_failure(SIOCSMIIREG, -1, error);
+            mii_request_failed(block, SIOCSMIIREG, error);
+        }
+        link_state state{};
+        if (show_link_status(sock, block, target_phy(&target, port), &state, !json_report()) ==
+            link_report_read_failed)
+            failed = true;
+        if (json_report()) {
+            json_open_report(&report);
+            if (names_option)
+                json_field_string("option", write != nullptr ? write->option : nullptr);
+            json_link_fields(&state);
+            json_close('}');
+        }
+    }
+    json_close_ports(&target);
+    return failed ? -1 : 0;
+}

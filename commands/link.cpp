@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: MIT
+#include "cli/command_table.h"
+#include "commands/handlers.h"
+#include "commands/json_writer.h"
+#include "commands/phy_target.h"
+#include "commands/poll_clock.h"
+#include "phy/arguments.h"
+#include "phy/driver_requests.h"
+#include "phy/mii_access.h"
+
+#include <errno.h>
+#include <linux/mii.h>
+#include <stdio.h>
+#include <string.h>
+
+namespace {
+
+// Often enough that a boot script goes on soon after the link comes up.
+constexpr int poll_interval_ms = 250;
+
+// The exit status of a link that is down, as ifplugstatus has it.
+constexpr int link_down_status = 3;
+
+struct link_probe {
+    bool read;
+    bool up;
+    int error; // errno of the read that failed; 0 when none did
+};
+
+// The status register, twice: its link bit latches low, so the first read
+// clears a past drop and the second tells the state now. Without messages:
+// a failure is told with the port's report.
+void probe_link(int sock, ifreq* block, int phy, link_probe* probe)
+{
+    int status = 0;
+    for (int i = 0; i < 2; ++i) {
+        status = mii_try_read_register(sock, block, phy, MII_BMSR);
+        if (status < 0) {
+            probe->error = errno;
+            return;
+        }
+    }
+    probe->read = true;
+    probe->up = (status & BMSR_LSTATUS) != 0;
+}
+
+} // namespace
+
+// link [port N|port all] [wait SECONDS]: the link of each port, as the exit
+// status too; with wait, polled until every link is up or the time is over.
+int handle_link(int sock, ifreq* block, const command_entry* entry, char** argv)
+{
+    static char* const no_port[] = {nullptr};
+    char* const* port_args = no_port;
+    char** rest = &argv[3];
+    if (argv[3] != nullptr && is_port_keyword(argv[3])) {
+        port_args = &argv[3];
+        rest = argv[4] == nullptr ? &argv[4] : &argv[5];
+    }
+    int wait_seconds = -1;
+    if (rest[0] != nullptr &&
+        (strcmp(rest[0], "wait") != 0 || !read_seconds(rest[1], &wait_seconds) || rest[2] != nullptr)) {
+        command_help(entry);
+        return -1;
+    }
+
+    command_report report;
+    phy_target target;
+    if (!settle_target(sock, block, entry, port_args, absent_port::ask_switch, unknown_count::one_phy, &report,
+                       &target))
+        return -1;
+    const int first = target.ports.first;
+    const int end = first + target.ports.count;
+
+    // Each round reads the ports whose link is not up yet. A failed read
+    // ends the wait: the run fails whatever the other links do.
+    collect_request_failures(nullptr);
+    link_probe probes[max_switch_ports] = {};
+    const long long deadline = monotonic_ms() + wait_seconds * 1000LL;
+    for (bool waiting = true; waiting;) {
+        waiting = false;
+        bool failed = false;
+        for (int port = first; port < end; ++port) {
+            link_probe* probe = &probes[port - first];
+            if (probe->up)
+                continue;
+            *probe = {};
+            probe_link(sock, block, target_phy(&target, port), probe);
+            failed = failed || probe->error != 0;
+            waiting = waiting || !probe->up;
+        }
+        waiting = waiting && !failed && wait_seconds >= 0 && monotonic_ms() < deadline;
+        if (waiting)
+            pause_ms(poll_interval_ms);
+    }
+
+    collect_request_failures(&report.failures);
+    int result = 0;
+    json_open_ports(&target);
+    for (int port = first; port < end; ++port) {
+        const link_probe* probe = &probes[port - first];
+        begin_port_report(&report, &target, port);
+        if (probe->error != 0) {
+            note_request_failure(SIOCGMIIREG, -1, probe->error);
+            mii_request_failed(block, SIOCGMIIREG, probe->error);
+            result = -1;
+        } else if (!probe->up && result == 0) {
+            result = link_down_status;
+        }
+        if (json_report()) {
+            json_open_report(&report);
+            if (probe->read)
+                json_field_bool("link", probe->up);
+            json_close('}');
+        } else if (probe->read) {
+            fprintf(stderr, "Link is %s\n", probe->up ? "up" : "down");
+        }
+    }
+    json_close_ports(&target);
+    return result;
+}

@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: MIT
+#include "commands/phy_target.h"
+
+#include "cli/command_table.h"
+#include "commands/json_writer.h"
+
+#include <stdio.h>
+
+bool settle_target(int sock, ifreq* block, const command_entry* entry, char* const* port_args, absent_port absent,
+                   unknown_count unknown, command_report* report, phy_target* target)
+{
+    begin_report(report, entry->name, block);
+    if (!choose_ports(sock, block, port_args, absent, unknown, &target->ports)) {
+        command_help(entry);
+        refuse_report(report);
+        return false;
+    }
+    if (target->ports.named && !target->ports.all)
+        report->port = target->ports.first;
+    target->base = driver_phy_address(sock, block);
+    if (target->base < 0) {
+        refuse_report(report);
+        return false;
+    }
+    report->phy = target_phy(target, target->ports.first);
+    return true;
+}
+
+int target_phy(const phy_target* target, int port)
+{
+    return port | target->base;
+}
+
+void begin_port_report(command_report* report, const phy_target* target, int port)
+{
+    if (!target->ports.all)
+        return;
+    begin_report(report, report->command, report->block);
+    report->port = port;
+    report->phy = target_phy(target, port);
+    if (!json_report())
+        fprintf(stderr, "port %d:\n", port);
+}
+
+void json_open_ports(const phy_target* target)
+{
+    if (json_report() && target->ports.all)
+        json_open('[');
+}
+
+void json_close_ports(const phy_target* target)
+{
+    if (!json_report())
+        return;
+    if (target->ports.all)
+        json_close(']');
+    json_end_document();
+}

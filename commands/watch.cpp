@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: MIT
+#include "commands/handlers.h"
+#include "commands/json_writer.h"
+#include "commands/phy_target.h"
+#include "commands/poll_clock.h"
+#include "phy/link_status.h"
+
+#include <signal.h>
+#include <stdio.h>
+
+namespace {
+
+// As mii-tool watches: once a second.
+constexpr int poll_interval_ms = 1000;
+
+volatile sig_atomic_t stop_watching = 0;
+
+void stop(int)
+{
+    stop_watching = 1;
+}
+
+bool same_state(const link_state& a, const link_state& b)
+{
+    return a.transceiver == b.transceiver && a.auto_negotiation == b.auto_negotiation &&
+           a.partner_acknowledged == b.partner_acknowledged && a.media == b.media && a.speed == b.speed &&
+           a.full_duplex == b.full_duplex && a.link == b.link;
+}
+
+// One line, in one write: stderr is unbuffered.
+void print_state(const char* time, const ifreq* block, const phy_target* target, int port,
+                 const link_state* state)
+{
+    char where[12] = "";
+    if (target->ports.named) {
+        // " port " and at most two digits: max_switch_ports is 32.
+        static_assert(max_switch_ports <= 100);
+        int at = 0;
+        for (char c : " port ")
+            if (c != '\0')
+                where[at++] = c;
+        if (port >= 10)
+            where[at++] = static_cast<char>('0' + port / 10);
+        where[at++] = static_cast<char>('0' + port % 10);
+        where[at] = '\0';
+    }
+    const char* link = state->link ? "link up" : "link down";
+    if (!state->transceiver)
+        fprintf(stderr, "%s %s%s: no MII transceiver present\n", time, block->ifr_name, where);
+    else if (!state->auto_negotiation)
+        fprintf(stderr, "%s %s%s: %s, speed fixed at 10%s mbps, %s-duplex\n", time, block->ifr_name, where, link,
+                state->speed == 100 ? "0" : "", state->full_duplex ? "full" : "half");
+    else if (!state->partner_acknowledged)
+        fprintf(stderr, "%s %s%s: %s, auto-negotiation not acknowledged\n", time, block->ifr_name, where, link);
+    else
+        fprintf(stderr, "%s %s%s: %s, autonegotiated %s\n", time, block->ifr_name, where, link,
+                state->media != nullptr ? state->media : "no common media type");
+}
+
+} // namespace
+
+// watch [port N|port all]: each port's link and media at the start, then a
+// line whenever one changes, until SIGINT or SIGTERM.
+int handle_watch(int sock, ifreq* block, const command_entry* entry, char** argv)
+{
+    command_report report;
+    phy_target target;
+    if (!settle_target(sock, block, entry, &argv[3], absent_port::ask_switch, unknown_count::one_phy, &report,
+                       &target))
+        return -1;
+    stop_watching = 0;
+    signal(SIGINT, stop);
+    signal(SIGTERM, stop);
+
+    const int first = target.ports.first;
+    const int end = first + target.ports.count;
+    link_state last[max_switch_ports] = {};
+    for (bool start = true; stop_watching == 0; start = false) {
+        for (int port = first; port < end; ++port) {
+            if (target.ports.all)
+                begin_report(&report, report.command, report.block);
+            link_state state{};
+            // A read that fails ends the watch, after its line: the driver no
+            // longer answers.
+            bool failed =
+                show_link_status(sock, block, target_phy(&target, port), &state, false) == link_report_read_failed;
+            if (!failed && !start && same_state(state, last[port - first]))
+                continue;
+            last[port - first] = state;
+            char time[21];
+            utc_now(time);
+            if (json_report()) {
+                report.port = target.ports.named ? port : -1;
+                report.phy = target_phy(&target, port);
+                json_open_report(&report);
+                json_field_string("time", time);
+                json_link_fields(&state);
+                json_close('}');
+                json_end_document();
+            } else if (!failed) {
+                print_state(time, block, &target, port, &state);
+            }
+            if (failed)
+                return -1;
+            // Flushed at once, for a reader at the other end of a pipe; and
+            // one that has gone ends the watch.
+            if (report_lost())
+                return -1;
+        }
+        pause_ms(poll_interval_ms);
+    }
+    return 0;
+}
