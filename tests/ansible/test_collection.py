@@ -66,6 +66,7 @@ FIRST_RUN = [
     ("plain", "Its PHY at 100 Mbit/s full duplex", "changed"),
     ("plain", "Its advertisement, as it is already", "ok"),
     ("plain", "Facts", "ok"),
+    ("plain", "Facts through a terminal", "ok"),
     ("switch2", "zorvex.mii.phy", "changed"),
     ("switch2", "zorvex.mii.vport", "changed"),
 ]
@@ -241,8 +242,29 @@ class Lab:
                 "-o", f"UserKnownHostsFile={self.path('known_hosts')}", "-o", "StrictHostKeyChecking=yes",
                 "-o", "BatchMode=yes"]
 
+    def sshd_sessions(self):
+        """The sshd's children: one a connection that is still open."""
+        children = []
+        for entry in os.listdir("/proc"):
+            try:
+                with open(f"/proc/{entry}/stat") as stat:
+                    if int(stat.read().rsplit(")", 1)[1].split()[1]) == self.sshd.pid:
+                        children.append(int(entry))
+            except (OSError, ValueError, IndexError):
+                pass
+        return children
+
     def stop(self):
+        # Ansible's ssh masters outlive the plays (ControlPersist), and each
+        # keeps a session of the sshd open: they are told to go first.
+        cp = self.env["ANSIBLE_SSH_CONTROL_PATH_DIR"]
+        for master in os.listdir(cp) if os.path.isdir(cp) else []:
+            subprocess.run(["ssh", "-o", f"ControlPath={os.path.join(cp, master)}", "-O", "exit", "127.0.0.1"],
+                           capture_output=True, timeout=10)
         if self.sshd is not None and self.sshd.poll() is None:
+            deadline = time.monotonic() + 5
+            while self.sshd_sessions() and time.monotonic() < deadline:
+                time.sleep(0.05)
             self.sshd.terminate()
             try:
                 self.sshd.wait(10)
@@ -361,7 +383,7 @@ def check_plays(lab):
         writes = lab.writes()
         check(writes == expected_writes, f"run {number} wrote {writes}")
         for r in results:
-            if r["task"] == "Facts":
+            if r["task"].startswith("Facts"):
                 facts = r["result"]["ansible_facts"]["zorvex"]
                 check(facts == FACTS[r["host"]], f"{r['host']}'s facts: {facts}")
 

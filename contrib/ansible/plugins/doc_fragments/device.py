@@ -27,15 +27,16 @@ notes:
     and no Python. Set C(gather_facts) to false for such devices.
   - A run of zorvex that fails, or any of whose requests fails, fails the task with zorvex's own
     message and the name of each failed request's errno; nothing after it is sent.
-  - Without I(become), no terminal is asked for, so zorvex's report and its diagnostics come back
-    apart.
+  - I(become) works as for any command; the devices of such fleets are often reached as root instead.
 requirements:
   - zorvex with C(--json) on the device
 attributes:
   check_mode:
     description: Can run in check mode and report what would change, without writing anything.
+    support: full
   diff_mode:
     description: Shows the values before and after, in diff mode.
+    support: full
   platform:
     description: Devices with a POSIX shell and zorvex, reached through any connection.
     support: full

@@ -20,8 +20,6 @@ extends_documentation_fragment:
   - zorvex.mii.device
   - zorvex.mii.device.ports
 attributes:
-  check_mode:
-    support: full
   diff_mode:
     support: none
   facts:

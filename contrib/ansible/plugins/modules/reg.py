@@ -37,11 +37,6 @@ options:
 extends_documentation_fragment:
   - zorvex.mii.device
   - zorvex.mii.device.ports
-attributes:
-  check_mode:
-    support: full
-  diff_mode:
-    support: full
 '''
 
 EXAMPLES = r'''

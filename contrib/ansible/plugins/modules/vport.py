@@ -22,11 +22,6 @@ options:
     required: true
 extends_documentation_fragment:
   - zorvex.mii.device
-attributes:
-  check_mode:
-    support: full
-  diff_mode:
-    support: full
 '''
 
 EXAMPLES = r'''

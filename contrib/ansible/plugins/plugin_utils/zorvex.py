@@ -17,8 +17,6 @@ from ansible.errors import AnsibleActionFail
 
 DEFAULT_EXECUTABLE = '/usr/sbin/zorvex'
 MEDIA = ('auto', '100FD', '100HD', '10FD', '10HD')
-# Where zorvex has no `port all`, the ports are probed this many at a time.
-PROBED_PORTS = 8
 
 # The options every task shares. The executable has no default here, so that
 # a host variable can stand in for a task that names none.
@@ -66,7 +64,10 @@ class Run:
         parts = [line for line in self.diagnostics.splitlines()
                  if line.strip() and not line[0].isspace() and line != 'commands:'
                  and not line.startswith('Usage: ')]
-        names = ['%s: %s' % (error.get('request'), error.get('errno') or 'result %s' % document.get('result'))
+        # Under `port all`, each failure under its port.
+        every_port = isinstance(self.document, list)
+        names = ['%s%s: %s' % ('port %s ' % document.get('port') if every_port else '', error.get('request'),
+                               error.get('errno') or 'result %s' % document.get('result'))
                  for document in self.documents() for error in document.get('errors', [])]
         text = '; '.join(parts) or 'zorvex said nothing'
         return '%s (%s)' % (text, ', '.join(names) if names else 'exit status %d' % self.rc)
@@ -122,7 +123,6 @@ class Device:
         self.executable = (args.get('executable') or task_vars.get('zorvex_executable')
                            or DEFAULT_EXECUTABLE)
         self.runs = []
-        self.port_numbers = None  # known only where `port all` is missing
 
     def command_line(self, words):
         argv = [self.executable, '--json', self.interface] + [str(word) for word in words]
@@ -161,36 +161,15 @@ class Device:
         return self.run_all([words])[0]
 
     def each_port(self, ports, *words):
-        """One document a port: for "all" every port of the switch, for a list
-        one run a port, and for no port the interface's one PHY."""
+        """One document a port: for "all" every port of the switch, in one run
+        with `port all`; for a list one run a port; and for no port the
+        interface's one PHY."""
         if ports is None:
             return [self.run(*words)]
         if ports == 'all':
-            return self.every_port(words)
+            documents = self.run(*(words + ('port', 'all')))
+            return documents if isinstance(documents, list) else [documents]
         return self.run_all([words + ('port', port) for port in ports])
-
-    def every_port(self, words):
-        if self.port_numbers is None:
-            run = self.try_run(*(words + ('port', 'all')))
-            if run.document is not None or run.rc == 127:
-                if run.failed():
-                    fail(run, words)
-                return run.document if isinstance(run.document, list) else [run.document]
-            # A zorvex without `port all`: port after port, up to one that it
-            # refuses without asking anything but the port count.
-            self.port_numbers = []
-        if self.port_numbers:
-            return self.run_all([words + ('port', port) for port in self.port_numbers])
-        documents = []
-        while True:
-            batch = [words + ('port', len(documents) + n) for n in range(PROBED_PORTS)]
-            for probe, run in zip(batch, self.try_runs(batch)):
-                if run.document is None and documents:
-                    return documents
-                if run.failed():
-                    fail(run, probe)
-                self.port_numbers.append(len(documents))
-                documents.append(run.document)
 
 
 def fail(run, words):
