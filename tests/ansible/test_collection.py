@@ -44,6 +44,9 @@ DEVICES = {
     # Every port forced to 10 Mbit/s half duplex, for the README's play.
     "switch2": SWITCH + "".join(f"reg {p} 0 0x0000\nreg {p} 1 0x780d\nreg {p} 5 0\n" for p in range(4)),
     "refusing": SWITCH + "fail SIOCSMIIREG EIO\nresult SIOCSVPORTENABLE 5\nfail SIOCGMIIREG EIO reg 7\n",
+    # The fifth request fails: after the name, the count, the PHY address
+    # and a write, the read-back; a run that only reads has four.
+    "readback": SWITCH + "fail-at 5 EIO\n",
 }
 
 
@@ -76,6 +79,7 @@ FIRST_WRITES = {
     "plain": [write(1, 0, 0x2100)],
     "switch2": [*[write(p, 0, 0x1200) for p in range(4)], ENABLE],
     "refusing": [],
+    "readback": [],
 }
 
 
@@ -107,20 +111,26 @@ FACTS = {
     ]}},
 }
 
-# failures.yml: each task's status, and words its message must hold.
+# failures.yml: the tasks, each failed, whether it changed the device, and
+# words its message must hold.
 FAILURES = [
-    ("A write that fails stops the ports after it",
-     ["SIOCSMIIREG on eth0 failed: Input/output error", "SIOCSMIIREG: EIO"]),
-    ("A mapping the driver refuses", ["command return error! (SIOCSVPORTENABLE: result 5)"]),
-    ("A port out of range", ["Invalid port, interface eth0 Ethernet Switch port range 0 to 3 (exit status 255)"]),
-    ("A register out of range, refused before anything is sent", ["register: 40 is not a number from 0 to 31"]),
-    ("A register that cannot be read", ["SIOCGMIIREG on eth0 failed: Input/output error", "SIOCGMIIREG: EIO"]),
-    ("No zorvex at that path", ["/nonexistent/zorvex", "(exit status 127)"]),
-    ("A module that needs Python on the device", []),
+    ("refusing", "A write that fails stops the ports after it", False,
+     ["port 1: SIOCSMIIREG on eth0 failed: Input/output error (SIOCSMIIREG: EIO)"]),
+    ("refusing", "A mapping the driver refuses", False, ["command return error! (SIOCSVPORTENABLE: result 5)"]),
+    ("refusing", "A port out of range", False,
+     ["port 7: Invalid port, interface eth0 Ethernet Switch port range 0 to 3 (exit status 255)"]),
+    ("refusing", "A register out of range, refused before anything is sent", False,
+     ["register: 40 is not a number from 0 to 31"]),
+    ("refusing", "A register that cannot be read", False,
+     ["SIOCGMIIREG on eth0 failed: Input/output error", "SIOCGMIIREG: EIO"]),
+    ("refusing", "No zorvex at that path", False, ["/nonexistent/zorvex", "(exit status 127)"]),
+    ("refusing", "A module that needs Python on the device", False, []),
+    ("readback", "A write whose read-back fails has changed the device", True,
+     ["port 1: SIOCGMIIREG on eth0 failed: Input/output error (SIOCGMIIREG: EIO)"]),
 ]
 # The first task writes port 1 and fails; port 2 is never written. The
 # mapping's request is sent and refused.
-FAILURE_WRITES = [write(1, 0, 0x0100), ENABLE]
+FAILURE_WRITES = {"refusing": [write(1, 0, 0x0100), ENABLE], "readback": [write(1, 4, 0x05E1)]}
 
 # Each module's options, as its documentation must show them.
 OPTIONS = {
@@ -324,7 +334,8 @@ class Lab:
             os.remove(self.record)
         started = time.monotonic()
         code, output = run(["ansible-playbook", *flags, *playbooks], self.env)
-        print(f"{' '.join(flags)} {[os.path.basename(p) for p in playbooks]}: {time.monotonic() - started:.1f} s", flush=True)
+        names = " ".join(os.path.basename(p) for p in playbooks)
+        print(f"ansible-playbook {' '.join(flags)} {names}: {time.monotonic() - started:.1f} s", flush=True)
         results = []
         if os.path.exists(self.record):
             with open(self.record) as record:
@@ -391,14 +402,16 @@ def check_plays(lab):
 def check_failures(lab):
     code, results, output = lab.play([os.path.join(HERE, "failures.yml")])
     check(code == 0, f"the failures' play ended:\n{output}")
-    check([(r["task"], r["status"]) for r in results] == [(t, "failed") for t, _ in FAILURES],
+    check(statuses(results) == [(host, task, "failed") for host, task, _, _ in FAILURES],
           f"failures: {statuses(results)}\n{output}")
-    for (task, words), r in zip(FAILURES, results):
+    for (_, task, changed, words), r in zip(FAILURES, results):
         message = r["result"].get("msg", "")
+        check(r["result"].get("changed", False) == changed, f"{task}: changed is {r['result'].get('changed')}")
         for word in words:
             check(word in message, f"{task}: {word!r} not in {message!r}")
-    check(lab.writes()["refusing"] == FAILURE_WRITES, "the failures wrote what they should not")
-    python = results[-1]["result"]
+    writes = lab.writes()
+    check({name: writes[name] for name in FAILURE_WRITES} == FAILURE_WRITES, f"the failures wrote {writes}")
+    python = results[-2]["result"]
     check("/nonexistent/python" in python.get("module_stderr", "") + python.get("msg", ""),
           f"the Python module failed for another reason: {python}")
 
@@ -455,6 +468,15 @@ def check_sanity(lab):
     check(len(ran) >= 20 and not set(ran) & set(SANITY_NEEDS_PYPI), f"ansible-test sanity ran {ran}")
 
 
+def check_pep8(lab):
+    """ansible-test's pep8 test, with its settings, run by Debian's flake8
+    (pycodestyle, and pyflakes besides), since ansible-test cannot run it
+    here."""
+    code, output = run(["flake8", "--max-line-length", "160", "--extend-ignore", "E402,W503,W504,E741",
+                        lab.copy("pep8")], lab.env)
+    check(code == 0, f"flake8:\n{output}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--zorvex", required=True)
@@ -466,10 +488,10 @@ def main():
     try:
         lab = Lab(tmp, os.path.abspath(args.zorvex), os.path.abspath(args.sim))
         lab.start_sshd()
-        checks = [check_plays, check_failures, check_docs, check_build, check_lint, check_sanity]
+        checks = [check_plays, check_failures, check_docs, check_build, check_lint, check_sanity, check_pep8]
         # The collection's own checks beside the plays, which run in order
         # on the one set of devices.
-        with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        with concurrent.futures.ThreadPoolExecutor(len(checks)) as pool:
             def in_order():
                 check_plays(lab)
                 check_failures(lab)

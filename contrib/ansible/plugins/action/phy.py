@@ -47,14 +47,14 @@ class ActionModule(ActionBase):
                     entry['after'] = wanted
                     result['changed'] = True
                     continue
-                report = device.run('media-type', wanted, *port_words(entry['port']))
+                report = device.write('SIOCSMIIREG', 'media-type', wanted, *port_words(entry['port']))
                 result['changed'] = True
                 entry.update(after=media_setting(report), link=report.get('link'))
                 if entry['after'] != wanted:
                     raise RequestFailed('%s: media-type %s was written, but the PHY reports %s'
                                         % (port_label(report), wanted, entry['after']))
         except RequestFailed as failure:
-            result.update(failure.result)
+            result.update(failure.result, changed=result['changed'] or failure.wrote)
         result['commands'] = device.runs
         rows = [(port_label(entry), entry['before']) for entry in ports]
         result['diff'] = {'before': diff_text(rows),

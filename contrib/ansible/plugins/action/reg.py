@@ -36,7 +36,8 @@ class ActionModule(ActionBase):
                 if not entry['changed'] or self._task.check_mode:
                     result['changed'] = result['changed'] or entry['changed']
                     continue
-                report = device.run('reg', register, '0x%04x' % entry['after'], *port_words(entry['port']))
+                report = device.write('SIOCSMIIREG', 'reg', register, '0x%04x' % entry['after'],
+                                      *port_words(entry['port']))
                 result['changed'] = True
                 if report['value'] & mask != value:
                     # A bit that clears itself, or one the PHY does not keep:
@@ -46,7 +47,7 @@ class ActionModule(ActionBase):
                                     % (port_label(report), register, entry['after'], report['value']))
                 entry['after'] = report['value']
         except RequestFailed as failure:
-            result.update(failure.result)
+            result.update(failure.result, changed=result['changed'] or failure.wrote)
         if warnings:
             result['warnings'] = warnings
         result['commands'] = device.runs

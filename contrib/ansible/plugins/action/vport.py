@@ -30,15 +30,18 @@ class ActionModule(ActionBase):
             before = answer != 0
             result.update(enabled=before, answer=answer, diff={'before': state(before), 'after': state(wanted)})
             if before != wanted:
-                result['changed'] = True
+                result['changed'] = self._task.check_mode
                 if not self._task.check_mode:
-                    device.run('vport', 'enable' if wanted else 'disable')
+                    action = 'enable' if wanted else 'disable'
+                    device.write('SIOCSVPORT' + action.upper(), 'vport', action)
+                    result['changed'] = True
                     answer = device.run('vport', 'query')['answer']
                     result.update(enabled=answer != 0, answer=answer)
+                    result['diff']['after'] = state(answer != 0)
                     if (answer != 0) != wanted:
                         result['warnings'] = ['the driver took the request, but its query still answers %d'
                                               % answer]
         except RequestFailed as failure:
-            result.update(failure.result)
+            result.update(failure.result, changed=result['changed'] or failure.wrote)
         result['commands'] = device.runs
         return result

@@ -33,6 +33,7 @@ class RequestFailed(AnsibleActionFail):
     def __init__(self, message, run=None):
         result = {'failed': True, 'msg': message}
         self.run = run
+        self.wrote = False
         if run is not None:
             result.update(run.summary())
         super(RequestFailed, self).__init__(message, result=result)
@@ -159,6 +160,17 @@ class Device:
     def run(self, *words):
         """Runs one command line; a run that failed ends the task."""
         return self.run_all([words])[0]
+
+    def write(self, request, *words):
+        """Runs a command line that writes with `request`. When the run
+        fails, the failure tells whether that request went through: a write
+        whose report could not be read has changed the device all the same."""
+        try:
+            return self.run(*words)
+        except RequestFailed as failure:
+            failure.wrote = failure.run.document is not None and all(
+                error.get('request') != request for error in failure.run.errors())
+            raise
 
     def each_port(self, ports, *words):
         """One document a port: for "all" every port of the switch, in one run
