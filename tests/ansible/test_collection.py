@@ -429,6 +429,16 @@ def check_docs(lab):
     check(code == 0 and "> ZORVEX.MII.PHY " in output and "= media" in output, f"ansible-doc's text:\n{output}")
 
 
+def check_oldest_ansible(lab):
+    """The test runs the oldest ansible-core that the collection declares."""
+    with open(os.path.join(COLLECTION, "meta", "runtime.yml")) as runtime:
+        oldest = re.search(r"^requires_ansible: '>=(\d+\.\d+)\.\d+'$", runtime.read(), re.M)
+    code, output = run(["ansible", "--version"], lab.env)
+    running = re.match(r"ansible \[core (\d+\.\d+)\.", output)
+    check(oldest and running and oldest.group(1) == running.group(1),
+          f"the collection declares {oldest and oldest.group(0)}, and the test runs {output.splitlines()[:1]}")
+
+
 def check_build(lab):
     out = lab.path("dist")
     code, output = run(["ansible-galaxy", "collection", "build", "--output-path", out, lab.copy("build")],
@@ -488,7 +498,8 @@ def main():
     try:
         lab = Lab(tmp, os.path.abspath(args.zorvex), os.path.abspath(args.sim))
         lab.start_sshd()
-        checks = [check_plays, check_failures, check_docs, check_build, check_lint, check_sanity, check_pep8]
+        checks = [check_plays, check_failures, check_oldest_ansible, check_docs, check_build, check_lint,
+                  check_sanity, check_pep8]
         # The collection's own checks beside the plays, which run in order
         # on the one set of devices.
         with concurrent.futures.ThreadPoolExecutor(len(checks)) as pool:

@@ -56,7 +56,6 @@ class ActionModule(ActionBase):
         except RequestFailed as failure:
             result.update(failure.result, changed=result['changed'] or failure.wrote)
         result['commands'] = device.runs
-        rows = [(port_label(entry), entry['before']) for entry in ports]
-        result['diff'] = {'before': diff_text(rows),
+        result['diff'] = {'before': diff_text((port_label(entry), entry['before']) for entry in ports),
                           'after': diff_text((port_label(entry), entry['after']) for entry in ports)}
         return result

@@ -79,8 +79,7 @@ class Run:
 
 
 def split_reports(stdout, stderr, count, rc):
-    """(status, document, diagnostics) for each of `count` runs sent in one
-    command line.
+    """What each of `count` runs sent in one command line gave.
 
     Each run's standard error is sent to its standard output, and its exit
     status follows as a line of its own, written by the shell: ssh's own
