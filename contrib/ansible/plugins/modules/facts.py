@@ -13,6 +13,8 @@ description:
     C(zorvex), keyed by interface.
   - Without I(port), a switch gives every port, and a plain interface, which refuses C(port all)
     before asking anything, its one PHY.
+  - Where zorvex refuses C(dump) or C(info) as commands it does not have, the registers are read one
+    by one with C(reg), and the identifier is decoded from registers 2 and 3 here, under the same keys.
   - Only reads; it never reports a change.
 version_added: 1.0.0
 author: zorvex developers (!UNKNOWN)
@@ -66,6 +68,9 @@ ansible_facts:
               type: bool
             auto_negotiation:
               description: Whether auto-negotiation is on.
+              type: bool
+            partner_acknowledged:
+              description: Whether the link partner acknowledged, when auto-negotiation is on.
               type: bool
             media:
               description: The negotiated media, when auto-negotiation is on; null when none is common or
