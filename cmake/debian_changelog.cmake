@@ -11,6 +11,20 @@
 #                                  (blank)
 #                                   -- <maintainer>  Fri, 18 Dec 2026 00:00:00 +0000
 
+# The version and date (YYYY-MM-DD) of the latest release, the first
+# section of <markdown>: the man page's date comes from here, and the release
+# step checks the version against project().
+function(zorvex_latest_release markdown version_out date_out)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${markdown}")
+  file(STRINGS "${markdown}" headings REGEX "^## ")
+  list(GET headings 0 latest)
+  if(NOT latest MATCHES "^## ([0-9][0-9A-Za-z.+~]*) \\(([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9])\\)$")
+    message(FATAL_ERROR "${markdown}: the latest section \"${latest}\" is not headed like \"## 1.0.0 (2026-01-31)\"")
+  endif()
+  set(${version_out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+  set(${date_out} ${CMAKE_MATCH_2} PARENT_SCOPE)
+endfunction()
+
 # Day of the week of a date, 0 for Sunday (Sakamoto's method).
 function(zorvex_weekday year month day out)
   set(offsets 0 3 2 5 0 3 5 1 4 6 2 4)

@@ -11,6 +11,34 @@
 #include <linux/mii.h>
 #include <unistd.h>
 
+namespace {
+
+// Every port is written before the one pause, so that a switch's ports
+// negotiate at once. A port's failed write is told under its own header,
+// with its report: its errno is kept in `write_error`. On one port it is
+// told where it happens, as ever. false when a write failed.
+bool write_controls(int sock, ifreq* block, const phy_target* target, const control_write* write,
+                    int (&write_error)[max_switch_ports])
+{
+    bool written = true;
+    for (int port = target->ports.first; port < target->ports.first + target->ports.count; ++port) {
+        int phy = target_phy(target, port);
+        if (!target->ports.all) {
+            written = mii_write_register(sock, block, phy, MII_BMCR, write->value) == 0 && written;
+        } else if (mii_try_write_register(sock, block, phy, MII_BMCR, write->value) < 0) {
+            write_error[port - target->ports.first] = errno;
+            written = false;
+        }
+    }
+    // A failed write still gets its pause and report: they show the
+    // administrator the state the PHY is really in.
+    if (write->pause)
+        sleep(2);
+    return written;
+}
+
+} // namespace
+
 int control_and_report(int sock, ifreq* block, const command_entry* entry, char* const* port_args,
                        const control_write* write, bool names_option)
 {
@@ -19,35 +47,14 @@ int control_and_report(int sock, ifreq* block, const command_entry* entry, char*
     if (!settle_target(sock, block, entry, port_args, absent_port::ask_switch, unknown_count::fails, &report,
                        &target))
         return -1;
-    const int first = target.ports.first;
-    const int end = first + target.ports.count;
 
-    // Every port is written before the one pause, so that a switch's ports
-    // negotiate at once. A port's failed write is told under its own header,
-    // with its report; on one port, where it happens, as ever.
-    bool failed = false;
     int write_error[max_switch_ports] = {};
-    if (write != nullptr) {
-        for (int port = first; port < end; ++port) {
-            int phy = target_phy(&target, port);
-            if (!target.ports.all) {
-                if (mii_write_register(sock, block, phy, MII_BMCR, write->value) < 0)
-                    failed = true;
-            } else if (mii_try_write_register(sock, block, phy, MII_BMCR, write->value) < 0) {
-                write_error[port - first] = errno;
-                failed = true;
-            }
-        }
-        // A failed write still gets its pause and report: they show the
-        // administrator the state the PHY is really in.
-        if (write->pause)
-            sleep(2);
-    }
+    bool failed = write != nullptr && !write_controls(sock, block, &target, write, write_error);
 
     json_open_ports(&target);
-    for (int port = first; port < end; ++port) {
+    for (int port = target.ports.first; port < target.ports.first + target.ports.count; ++port) {
         begin_port_report(&report, &target, port);
-        if (int error = write_error[port - first]; error != 0) {
+        if (int error = write_error[port - target.ports.first]; error != 0) {
             note_request_failure(SIOCSMIIREG, -1, error);
             mii_request_failed(block, SIOCSMIIREG, error);
         }

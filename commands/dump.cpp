@@ -2,7 +2,7 @@
 #include "cli/command_table.h"
 #include "commands/handlers.h"
 
-int handle_dump(int, ifreq*, const command_entry* entry, char**)
+int handle_dump(int /*sock*/, ifreq* /*block*/, const command_entry* entry, char** /*argv*/)
 {
     command_help(entry);
     return -1;

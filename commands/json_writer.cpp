@@ -63,8 +63,8 @@ void json_string(const char* text)
         } else if (*byte < 0x20 || *byte > 0x7F) {
             constexpr char hex[] = "0123456789abcdef";
             const char escape[] = {'\\', 'u', '0', '0', hex[*byte >> 4], hex[*byte & 0xF]};
-            for (char c : escape)
-                chunk[used++] = c;
+            for (char part : escape)
+                chunk[used++] = part;
         } else {
             chunk[used++] = static_cast<char>(*byte);
         }

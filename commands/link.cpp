@@ -44,48 +44,38 @@ void probe_link(int sock, ifreq* block, int phy, link_probe* probe)
     probe->up = (status & BMSR_LSTATUS) != 0;
 }
 
-} // namespace
-
-// link [port N|port all] [wait SECONDS]: the link of each port, as the exit
-// status too; with wait, polled until every link is up or the time is over.
-int handle_link(int sock, ifreq* block, const command_entry* entry, char** argv)
+// Where the words of `link [port N|port all] [wait SECONDS]` stand. false
+// when something else stands there.
+bool read_link_arguments(char** args, char* const** port_args, int* wait_seconds)
 {
     static char* const no_port[] = {nullptr};
-    char* const* port_args = no_port;
-    char** rest = &argv[3];
-    if (argv[3] != nullptr && is_port_keyword(argv[3])) {
-        port_args = &argv[3];
-        rest = argv[4] == nullptr ? &argv[4] : &argv[5];
+    *port_args = no_port;
+    char** rest = args;
+    if (args[0] != nullptr && is_port_keyword(args[0])) {
+        *port_args = args;
+        rest = args[1] == nullptr ? &args[1] : &args[2];
     }
-    int wait_seconds = -1;
-    if (rest[0] != nullptr &&
-        (strcmp(rest[0], "wait") != 0 || !read_seconds(rest[1], &wait_seconds) || rest[2] != nullptr)) {
-        command_help(entry);
-        return -1;
-    }
+    *wait_seconds = -1;
+    return rest[0] == nullptr ||
+           (strcmp(rest[0], "wait") == 0 && read_seconds(rest[1], wait_seconds) && rest[2] == nullptr);
+}
 
-    command_report report;
-    phy_target target;
-    if (!settle_target(sock, block, entry, port_args, absent_port::ask_switch, unknown_count::one_phy, &report,
-                       &target))
-        return -1;
-    const int first = target.ports.first;
-    const int end = first + target.ports.count;
-
-    // Each round reads the ports whose link is not up yet. A failed read
-    // ends the wait: the run fails whatever the other links do.
-    collect_request_failures(nullptr);
-    link_probe probes[max_switch_ports] = {};
+// Each round reads the ports whose link is not up yet, until every one is up
+// or the wait is over. A failed read ends the wait: the run fails whatever
+// the other links do.
+void poll_links(int sock, ifreq* block, const phy_target* target, int wait_seconds,
+                link_probe (&probes)[max_switch_ports])
+{
     const long long deadline = monotonic_ms() + wait_seconds * 1000LL;
     for (bool waiting = true; waiting;) {
         waiting = false;
         bool failed = false;
-        for (int port = first; port < end; ++port) {
-            link_probe* probe = &probes[port - first];
+        for (int port = target->ports.first; port < target->ports.first + target->ports.count; ++port) {
+            link_probe* probe = &probes[port - target->ports.first];
             if (probe->up)
                 continue;
             *probe = {};
-            probe_link(sock, block, target_phy(&target, port), probe);
+            probe_link(sock, block, target_phy(target, port), probe);
             failed = failed || probe->error != 0;
             waiting = waiting || !probe->up;
         }
@@ -93,12 +83,36 @@ int handle_link(int sock, ifreq* block, const command_entry* entry, char** argv)
         if (waiting)
             pause_ms(poll_interval_ms);
     }
+}
 
+} // namespace
+
+// link [port N|port all] [wait SECONDS]: the link of each port, as the exit
+// status too; with wait, polled until every link is up or the time is over.
+int handle_link(int sock, ifreq* block, const command_entry* entry, char** argv)
+{
+    char* const* port_args = nullptr;
+    int wait_seconds = -1;
+    if (!read_link_arguments(&argv[3], &port_args, &wait_seconds)) {
+        command_help(entry);
+        return -1;
+    }
+    command_report report;
+    phy_target target;
+    if (!settle_target(sock, block, entry, port_args, absent_port::ask_switch, unknown_count::one_phy, &report,
+                       &target))
+        return -1;
+
+    // The reads' failures are told with each port's report.
+    collect_request_failures(nullptr);
+    link_probe probes[max_switch_ports] = {};
+    poll_links(sock, block, &target, wait_seconds, probes);
     collect_request_failures(&report.failures);
+
     int result = 0;
     json_open_ports(&target);
-    for (int port = first; port < end; ++port) {
-        const link_probe* probe = &probes[port - first];
+    for (int port = target.ports.first; port < target.ports.first + target.ports.count; ++port) {
+        const link_probe* probe = &probes[port - target.ports.first];
         begin_port_report(&report, &target, port);
         if (probe->error != 0) {
             note_request_failure(SIOCGMIIREG, -1, probe->error);

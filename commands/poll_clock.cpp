@@ -5,10 +5,10 @@
 
 namespace {
 
-void put_digits(char* at, int value, int digits)
+void put_digits(char* text, int value, int digits)
 {
     for (int i = digits - 1; i >= 0; --i, value /= 10)
-        at[i] = static_cast<char>('0' + value % 10);
+        text[i] = static_cast<char>('0' + value % 10);
 }
 
 } // namespace
@@ -20,9 +20,9 @@ long long monotonic_ms()
     return now.tv_sec * 1000LL + static_cast<int>(now.tv_nsec) / 1000000;
 }
 
-bool pause_ms(int ms)
+bool pause_ms(int milliseconds)
 {
-    const timespec pause = {ms / 1000, (ms % 1000) * 1000000L};
+    const timespec pause = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
     return nanosleep(&pause, nullptr) == 0;
 }
 

@@ -7,8 +7,8 @@
 // Milliseconds on the monotonic clock.
 long long monotonic_ms();
 
-// Pauses for `ms` milliseconds. false when a signal cut the pause short.
-bool pause_ms(int ms);
+// Pauses for `milliseconds`. false when a signal cut the pause short.
+bool pause_ms(int milliseconds);
 
 // Now, in UTC and ISO 8601: "2026-12-18T23:40:01Z". Local time would need
 // the time zone tables, which cost a static binary more than all the rest.

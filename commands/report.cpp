@@ -62,9 +62,9 @@ void json_failures(const request_failures* failures)
 
 } // namespace
 
-void set_json_report(bool wanted)
+void set_json_report(bool json_wanted)
 {
-    json = wanted;
+    json = json_wanted;
 }
 
 bool json_report()
@@ -72,10 +72,10 @@ bool json_report()
     return json;
 }
 
-void set_open_streams(bool error, bool output)
+void set_open_streams(bool error_stream_open, bool output_stream_open)
 {
-    error_open = error;
-    output_open = output;
+    error_open = error_stream_open;
+    output_open = output_stream_open;
 }
 
 bool report_lost()

@@ -10,13 +10,13 @@
 
 struct link_state;
 
-void set_json_report(bool json);
+void set_json_report(bool json_wanted);
 bool json_report();
 
 // Which of standard error and output the caller left open, asked before the
 // run: one that was closed is a wish for silence, and writes to it lose
 // nothing.
-void set_open_streams(bool error_open, bool output_open);
+void set_open_streams(bool error_stream_open, bool output_stream_open);
 // Whether a report or diagnostic could not be written to a stream that was
 // open: a script reading it got less than it was told. Flushes standard
 // output first.

@@ -15,16 +15,16 @@ constexpr int poll_interval_ms = 1000;
 
 volatile sig_atomic_t stop_watching = 0;
 
-void stop(int)
+void stop(int /*signal*/)
 {
     stop_watching = 1;
 }
 
-bool same_state(const link_state& a, const link_state& b)
+bool same_state(const link_state& now, const link_state& before)
 {
-    return a.transceiver == b.transceiver && a.auto_negotiation == b.auto_negotiation &&
-           a.partner_acknowledged == b.partner_acknowledged && a.media == b.media && a.speed == b.speed &&
-           a.full_duplex == b.full_duplex && a.link == b.link;
+    return now.transceiver == before.transceiver && now.auto_negotiation == before.auto_negotiation &&
+           now.partner_acknowledged == before.partner_acknowledged && now.media == before.media &&
+           now.speed == before.speed && now.full_duplex == before.full_duplex && now.link == before.link;
 }
 
 // One line, in one write: stderr is unbuffered.
@@ -35,14 +35,14 @@ void print_state(const char* time, const ifreq* block, const phy_target* target,
     if (target->ports.named) {
         // " port " and at most two digits: max_switch_ports is 32.
         static_assert(max_switch_ports <= 100);
-        int at = 0;
-        for (char c : " port ")
-            if (c != '\0')
-                where[at++] = c;
+        constexpr char word[] = " port ";
+        int length = 0;
+        for (; word[length] != '\0'; ++length)
+            where[length] = word[length];
         if (port >= 10)
-            where[at++] = static_cast<char>('0' + port / 10);
-        where[at++] = static_cast<char>('0' + port % 10);
-        where[at] = '\0';
+            where[length++] = static_cast<char>('0' + port / 10);
+        where[length++] = static_cast<char>('0' + port % 10);
+        where[length] = '\0';
     }
     const char* link = state->link ? "link up" : "link down";
     if (!state->transceiver)

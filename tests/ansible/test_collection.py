@@ -190,6 +190,8 @@ class Lab:
             "ANSIBLE_INVENTORY": os.path.join(tmp, "inventory"),
             "ANSIBLE_NOCOLOR": "1",
             "ANSIBLE_PIPELINING": "true",
+            # Ansible imports the recording callback from the checkout.
+            "PYTHONDONTWRITEBYTECODE": "1",
             "ZORVEX_RECORD": self.record,
         }
         os.makedirs(home)

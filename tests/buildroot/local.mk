@@ -1,13 +1,9 @@
 # SPDX-License-Identifier: MIT
 # Package overrides for the Buildroot test, included from the output
-# folder's local.mk: zorvex from the checkout in hand, and what Buildroot
-# would download for the packages every build pulls in, taken from Debian.
+# folder's local.mk: what Buildroot would download for the packages every
+# build pulls in, taken from Debian. (zorvex itself comes from the release
+# tarball, or from the checkout through local-checkout.mk.)
 LOCAL_MK_DIR := $(realpath $(dir $(lastword $(MAKEFILE_LIST))))
-
-ZORVEX_OVERRIDE_SRCDIR = $(realpath $(LOCAL_MK_DIR)/../..)
-# The checkout's build trees (this test's, Buildroot's own, among them)
-# are not sources.
-ZORVEX_OVERRIDE_SRCDIR_RSYNC_EXCLUSIONS = --exclude '/build*/' --exclude /.cache/
 
 # Every cmake-package pulls in host-pkgconf and host-patchelf. Debian's
 # pkgconf goes behind Buildroot's own pkg-config wrapper (which the

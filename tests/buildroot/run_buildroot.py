@@ -1,13 +1,26 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""zorvex built as a Buildroot package, for real and offline: the shared
-Buildroot snapshot is unpacked into the build tree, and the recipe in
-contrib/buildroot/ builds the checkout in hand (ZORVEX_OVERRIDE_SRCDIR) for
-32-bit ARM, once with Debian's glibc cross toolchain and once with Debian's
-musl one as the external toolchain, both at once, each with an empty
-download folder that must stay empty.
+"""zorvex built as a Buildroot package, for real and offline: a Buildroot
+source that the caller names is unpacked into the build tree (or used where
+it is, if it is an unpacked tree), and the recipe in contrib/buildroot/
+builds zorvex for 32-bit ARM three times at once, with Debian's glibc and
+musl cross toolchains as external toolchains:
 
-    tests/buildroot/run_buildroot.py [--snapshot DIR] [--tree build-buildroot]
+- the checkout in hand (ZORVEX_OVERRIDE_SRCDIR, as a developer builds it),
+  with glibc and with musl, each with an empty download folder that must
+  stay empty;
+- the release tarball of HEAD (scripts/release), with glibc, as a
+  distribution builds a release: the recipe, copied with the tarball's hash
+  in its zorvex.hash (scripts/release --recipe), downloads it from a local
+  folder (ZORVEX_SITE=file://...) and checks its hash; and the same tarball
+  with one byte changed must fail that check and be left nowhere.
+
+    tests/buildroot/run_buildroot.py --buildroot PATH [--tree build-buildroot]
+
+PATH (or $ZORVEX_BUILDROOT, which scripts/test passes on) is a Buildroot
+source tarball, a folder holding one buildroot-*.tar.* tarball, or an
+unpacked Buildroot tree. Without one the stage skips, visibly, and under CI
+(CI set) that is a failure.
 
 Then, for each: target/usr/sbin/zorvex is an ARM executable that needs the C
 library alone (no libstdc++), and it runs under qemu-arm, on the image's own
@@ -17,8 +30,7 @@ against them through Buildroot's toolchain and pkg-config, and runs. Once:
 Buildroot's check-hash accepts LICENSE against zorvex.hash, and
 check-package reports nothing on the recipe, the defconfigs and the scripts.
 
-Everything it writes goes under the tree (TMPDIR too). It exits 0 or fails;
-it never skips.
+Everything it writes goes under the tree (TMPDIR too).
 """
 
 import argparse
@@ -36,7 +48,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.dirname(os.path.dirname(HERE))
 sys.dont_write_bytecode = True  # nothing outside the build tree, __pycache__ included
 sys.path.insert(0, os.path.join(TOP, "tests", "cli"))
-from harness import COUNT, PHY, PLAIN, opened, read  # noqa: E402
+from harness import COUNT, PHY, PLAIN, Tally, opened, read, skip  # noqa: E402
 
 RECIPE = os.path.join(TOP, "contrib", "buildroot")
 JOBS = str(os.cpu_count() or 2)
@@ -46,19 +58,29 @@ QEMU = "qemu-arm"
 @dataclass
 class Flavour:
     name: str
+    libc: str
     prefix: str  # of the cross tools
     interpreter: str
     needed: set  # exactly what target/usr/sbin/zorvex may need
+    release: bool = False  # from the release tarball, not the checkout
 
     def defconfig(self):
-        return os.path.join(HERE, "configs", f"zorvex_armhf_{self.name}_defconfig")
+        return os.path.join(HERE, "configs", f"zorvex_armhf_{self.libc}_defconfig")
 
 
+# ARM glibc exports the stack protector's guard from its loader.
+GLIBC = ("glibc", "arm-linux-gnueabihf", "/lib/ld-linux-armhf.so.3", {"libc.so.6", "ld-linux-armhf.so.3"})
+MUSL = ("musl", "arm-linux-musleabihf", "/lib/ld-musl-armhf.so.1", {"libc.so"})
 FLAVOURS = [
-    # ARM glibc exports the stack protector's guard from its loader.
-    Flavour("glibc", "arm-linux-gnueabihf", "/lib/ld-linux-armhf.so.3", {"libc.so.6", "ld-linux-armhf.so.3"}),
-    Flavour("musl", "arm-linux-musleabihf", "/lib/ld-musl-armhf.so.1", {"libc.so"}),
+    Flavour("glibc", *GLIBC),
+    Flavour("musl", *MUSL),
+    Flavour("glibc-release", *GLIBC, release=True),
 ]
+# Where the release build's recipe and download site are, in the tree.
+EXTERNAL = "external"
+SITE = "site"
+CORRUPT_SITE = "corrupt-site"
+CORRUPT = "corrupt"  # the output folder of the download that must fail
 
 # One reg line on a plain interface whose PHY is at address 1.
 REG_LINE = ["eth0", "reg", "1"]
@@ -87,21 +109,6 @@ TOOLS = {
 }
 
 
-class Tally:
-    def __init__(self):
-        self.passed = 0
-        self.failed = 0
-
-    def check(self, ok, title, detail=""):
-        if ok:
-            self.passed += 1
-            print(f"ok   {title}")
-        else:
-            self.failed += 1
-            print(f"FAIL {title}" + (("\n    " + detail.rstrip().replace("\n", "\n    ")) if detail else ""))
-        return ok
-
-
 def run(command, **kwargs):
     return subprocess.run(command, capture_output=True, text=True, **kwargs)
 
@@ -111,7 +118,8 @@ def tail(text, lines=20):
 
 
 def environment(tree):
-    env = dict(os.environ, TMPDIR=os.path.join(tree, "tmp"), LC_ALL="C")
+    # No bytecode caches from check-package in a Buildroot tree used in place.
+    env = dict(os.environ, TMPDIR=os.path.join(tree, "tmp"), LC_ALL="C", PYTHONDONTWRITEBYTECODE="1")
     # Buildroot's own settings come from the defconfigs alone, and it runs
     # make serially at the top level.
     for name in ("BR2_DL_DIR", "BR2_EXTERNAL", "MAKEFLAGS", "MFLAGS", "MAKELEVEL", "LD_PRELOAD", "CC", "CXX",
@@ -124,20 +132,28 @@ def output_dir(tree, flavour):
     return os.path.join(tree, flavour.name)
 
 
-def buildroot_build(tree, flavour, env):
-    """defconfig, then the whole build; returns (ok, log text, seconds)."""
+def buildroot_build(tree, flavour, env, out=None, site=None, goal=()):
+    """defconfig, then the whole build (or the goal); returns (ok, log text,
+    seconds)."""
     started = time.monotonic()
-    out = output_dir(tree, flavour)
+    out = out or output_dir(tree, flavour)
+    os.makedirs(out, exist_ok=True)
     source = os.path.join(tree, "buildroot")
     with open(os.path.join(out, "local.mk"), "w") as f:
         f.write(f"include {os.path.join(HERE, 'local.mk')}\n")
+        if not flavour.release:
+            f.write(f"include {os.path.join(HERE, 'local-checkout.mk')}\n")
+    external = os.path.join(tree, EXTERNAL) if flavour.release else RECIPE
+    # The recipe's site is set after local.mk is read: only the command line
+    # comes later.
+    release = [f"ZORVEX_SITE=file://{os.path.join(tree, site or SITE)}"] if flavour.release else []
     log = ""
     for step in (
-        ["make", "-C", source, f"O={out}", f"BR2_EXTERNAL={RECIPE}", f"BR2_DEFCONFIG={flavour.defconfig()}",
+        ["make", "-C", source, f"O={out}", f"BR2_EXTERNAL={external}", f"BR2_DEFCONFIG={flavour.defconfig()}",
          "defconfig"],
         # Debian 12's tar (1.34) is older than Buildroot wants (1.35); it
         # must be said on the command line, where local.mk is too late.
-        ["make", "-C", source, f"O={out}", "TAR=tar", "BR2_TAR_HOST_DEPENDENCY="],
+        ["make", "-C", source, f"O={out}", "TAR=tar", "BR2_TAR_HOST_DEPENDENCY=", *release, *goal],
     ):
         done = subprocess.run(step, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
         log += done.stdout
@@ -152,8 +168,8 @@ def sim_build(tree, flavour, env):
     """The simulated driver for the target: the project's own armhf build for
     glibc (the image's glibc is Debian's), and for musl the same sources
     through the musl toolchain. Returns (library or None, log)."""
-    build = os.path.join(tree, f"sim-{flavour.name}")
-    if flavour.name == "glibc":
+    build = os.path.join(tree, f"sim-{flavour.libc}")
+    if flavour.libc == "glibc":
         toolchain = [f"-DCMAKE_TOOLCHAIN_FILE={os.path.join(TOP, 'cmake', 'arm-linux-gnueabihf.cmake')}"]
     else:
         shim = os.path.join(output_dir(tree, flavour), "toolchain", "bin", flavour.prefix)
@@ -171,9 +187,11 @@ def sim_build(tree, flavour, env):
 
 def check_package(tree, env):
     """Buildroot's check-package, as a br2-external tree, on the recipe and
-    on this test's defconfigs and scripts (local.mk is no package recipe)."""
+    on this test's defconfigs and scripts (its local*.mk files are no
+    package recipes)."""
     files = sorted(os.path.join(d, f) for top in (RECIPE, HERE) for d, _, fs in os.walk(top) for f in fs
-                   if f != "local.mk" and not f.endswith(".py") and "__pycache__" not in d)
+                   if not (f.startswith("local") and f.endswith(".mk")) and not f.endswith(".py")
+                   and "__pycache__" not in d)
     tool = os.path.join(tree, "buildroot", "utils", "check-package")
     # Under Debian's python3, whose python3-magic and flake8 it imports.
     return run(["/usr/bin/python3", tool, "-b", *files], env=env, cwd=TOP)
@@ -206,25 +224,42 @@ def on_qemu(target, env, extra_env, command, cwd):
     return run(qemu + command, env=env, cwd=cwd, timeout=60)
 
 
-def check_flavour(tally, tree, flavour, built, sim, env):
+def downloaded(out):
+    """What the output folder's dl/ holds. Even an attempt leaves something:
+    a failed download leaves its lock."""
+    downloads = os.path.join(out, "dl")
+    return sorted(os.path.relpath(os.path.join(d, e), downloads)
+                  for d, dirs, files in os.walk(downloads) for e in dirs + files)
+
+
+def check_flavour(tally, tree, flavour, built, sim, env, tarball):
     out = output_dir(tree, flavour)
     ok, log, seconds = built
     name = flavour.name
     tally.check(ok, f"{name}: Buildroot builds zorvex ({seconds:.0f} s)", tail(log))
-    # Even an attempt leaves something: a failed download leaves its lock.
-    downloads = os.path.join(out, "dl")
-    fetched = sorted(os.path.relpath(os.path.join(d, e), downloads)
-                     for d, dirs, files in os.walk(downloads) for e in dirs + files)
-    tally.check(not fetched, f"{name}: nothing downloaded (dl/ is empty)", f"in {downloads}: {fetched}")
+    fetched = downloaded(out)
+    if flavour.release:
+        name_in_dl = os.path.join("zorvex", os.path.basename(tarball))
+        copy = os.path.join(out, "dl", name_in_dl)
+        same = os.path.isfile(copy) and open(copy, "rb").read() == open(tarball, "rb").read()
+        tally.check(fetched == ["zorvex", "zorvex/.lock", name_in_dl] and same,
+                    f"{name}: dl/ holds the release tarball alone, from the local site", f"dl/: {fetched}")
+        checked = f"{os.path.basename(tarball)}: OK (sha256: "
+        tally.check(checked in log, f"{name}: Buildroot checked the tarball's sha256 against zorvex.hash",
+                    "no such line in the build's log: " + checked)
+    else:
+        tally.check(not fetched, f"{name}: nothing downloaded (dl/ is empty)", f"dl/: {fetched}")
     if not ok:
         return
     refused = [line for line in log.splitlines() if line.startswith("patchelf stub:")]
     tally.check(not refused, f"{name}: no file with an RPATH went past the patchelf stub", "\n".join(refused))
-    cache = os.path.join(out, "build", "zorvex-custom", "CMakeCache.txt")
+    # The package's build folder: zorvex-custom for the checkout, else
+    # zorvex-<version>.
+    folder = os.path.join(out, "build", "zorvex-" + (os.path.basename(tarball)[7:-7] if flavour.release else "custom"))
+    cache = os.path.join(folder, "CMakeCache.txt")
     cached = open(cache).read() if os.path.exists(cache) else ""
-    tally.check("BUILD_TESTING:BOOL=OFF" in cached
-                and not glob.glob(os.path.join(out, "build", "zorvex-custom", "tests", "libzsim.so")),
-                f"{name}: configured with BUILD_TESTING=OFF, and nothing of the tests built")
+    tally.check("BUILD_TESTING:BOOL=OFF" in cached and not glob.glob(os.path.join(folder, "tests", "libzsim.so")),
+                f"{name}: configured with BUILD_TESTING=OFF, and nothing of the tests built", f"in {folder}")
 
     target = os.path.join(out, "target")
     zorvex = os.path.join(target, "usr", "sbin", "zorvex")
@@ -299,51 +334,104 @@ def cannot_run(reason):
     sys.exit(1)
 
 
+RUN_IT = "tests/buildroot/run_buildroot.py --buildroot <a Buildroot tarball or source tree>"
+
+
+def buildroot_source(path):
+    """(tarball, tree): what PATH names, one of them None; or a reason to
+    stop, as a string."""
+    if os.path.isfile(path):
+        return path, None
+    if os.path.isfile(os.path.join(path, "Makefile")) and os.path.isdir(os.path.join(path, "package")):
+        return None, path
+    tarballs = sorted(glob.glob(os.path.join(path, "buildroot-*.tar.*")))
+    if len(tarballs) == 1:
+        return tarballs[0], None
+    return f"{path} is neither a Buildroot tarball, nor a Buildroot tree, nor a folder with one " \
+           f"buildroot-*.tar.* tarball (it has {[os.path.basename(t) for t in tarballs]})"
+
+
 def checkout_status():
     return run(["git", "-C", TOP, "status", "--porcelain", "--untracked-files=all"]).stdout
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--snapshot", default=os.path.join(os.path.dirname(TOP), "shared", "buildroot"),
-                        help="the folder holding the Buildroot snapshot (buildroot-*.tar.xz)")
+    parser.add_argument("--buildroot", default=os.environ.get("ZORVEX_BUILDROOT", ""),
+                        help="a Buildroot source tarball, a folder holding one, or an unpacked Buildroot tree "
+                        "(default: $ZORVEX_BUILDROOT)")
     parser.add_argument("--tree", default=os.path.join(TOP, "build-buildroot"),
                         help="the build tree; it is emptied first")
     opts = parser.parse_args()
     tree = os.path.abspath(opts.tree)
     started = time.monotonic()
 
+    if not opts.buildroot:
+        skip(f"no Buildroot source given; to run it: {RUN_IT}")
+    source = buildroot_source(os.path.abspath(opts.buildroot))
+    if isinstance(source, str):
+        cannot_run(source)
+    tarball, unpacked = source
     missing = sorted({package for tool, package in TOOLS.items() if shutil.which(tool) is None})
-    snapshots = glob.glob(os.path.join(opts.snapshot, "buildroot-*.tar.xz"))
     if missing:
         cannot_run(f"missing packages {missing} (scripts/install-deps installs them)")
-    if len(snapshots) != 1:
-        cannot_run(f"expected one Buildroot snapshot in {opts.snapshot}, found {snapshots}")
 
     before = checkout_status()
     stale = set_aside(tree)
-    os.makedirs(os.path.join(tree, "buildroot"))
     os.makedirs(os.path.join(tree, "tmp"))
     env = environment(tree)
-    for step in [["tar", "-xJf", snapshots[0], "-C", os.path.join(tree, "buildroot")]] + [
-            [os.path.join(HERE, "toolchain-shim.sh"), f.name, os.path.join(output_dir(tree, f), "toolchain")]
-            for f in FLAVOURS]:
+    steps = [[os.path.join(HERE, "toolchain-shim.sh"), f.libc, os.path.join(output_dir(tree, f), "toolchain")]
+             for f in FLAVOURS]
+    # The release tarball of HEAD, and the recipe copied with its hash.
+    shutil.copytree(RECIPE, os.path.join(tree, EXTERNAL))
+    steps.append([os.path.join(TOP, "scripts", "release"), "--output", os.path.join(tree, SITE),
+                  "--recipe", os.path.join(tree, EXTERNAL, "package", "zorvex")])
+    if tarball:
+        unpacked = os.path.join(tree, "unpacked")
+        os.makedirs(unpacked)
+        steps.insert(0, ["tar", "-xf", tarball, "-C", unpacked])
+    for step in steps:
         done = run(step, env=env)
         if done.returncode != 0:
             cannot_run(f"{' '.join(step)}: {done.stdout}{done.stderr}")
-    print(f"snapshot unpacked, toolchains shimmed in {time.monotonic() - started:.0f} s")
+    # A release tarball has its tree in a top folder, a git archive need not.
+    entries = os.listdir(unpacked)
+    if tarball and len(entries) == 1 and os.path.isdir(os.path.join(unpacked, entries[0])):
+        unpacked = os.path.join(unpacked, entries[0])
+    # Buildroot writes only into the output folders (O=), so a tree is used
+    # where it is.
+    os.symlink(unpacked, os.path.join(tree, "buildroot"))
+    release = glob.glob(os.path.join(tree, SITE, "zorvex-*.tar.xz"))[0]
+    with open(release, "rb") as f:
+        changed = bytearray(f.read())
+    changed[len(changed) // 2] ^= 0x01
+    os.makedirs(os.path.join(tree, CORRUPT_SITE))
+    with open(os.path.join(tree, CORRUPT_SITE, os.path.basename(release)), "wb") as f:
+        f.write(changed)
+    print(f"Buildroot from {tarball or unpacked}: {'unpacked, ' if tarball else ''}toolchains shimmed, "
+          f"{os.path.basename(release)} made, in {time.monotonic() - started:.0f} s")
 
-    with concurrent.futures.ThreadPoolExecutor(max_workers=2 * len(FLAVOURS) + 1) as pool:
+    release_flavour = next(f for f in FLAVOURS if f.release)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=2 * len(FLAVOURS) + 2) as pool:
         builds = {f.name: pool.submit(buildroot_build, tree, f, env) for f in FLAVOURS}
-        sims = {f.name: pool.submit(sim_build, tree, f, env) for f in FLAVOURS}
+        sims = {libc: pool.submit(sim_build, tree, next(f for f in FLAVOURS if f.libc == libc), env)
+                for libc in sorted({f.libc for f in FLAVOURS})}
+        corrupt = pool.submit(buildroot_build, tree, release_flavour, env, out=os.path.join(tree, CORRUPT),
+                              site=CORRUPT_SITE, goal=["zorvex-source"])
         linted = pool.submit(check_package, tree, env)
         builds = {name: job.result() for name, job in builds.items()}
-        sims = {name: job.result() for name, job in sims.items()}
+        sims = {libc: job.result() for libc, job in sims.items()}
+        corrupt = corrupt.result()
         linted = linted.result()
 
     tally = Tally()
     for flavour in FLAVOURS:
-        check_flavour(tally, tree, flavour, builds[flavour.name], sims[flavour.name], env)
+        check_flavour(tally, tree, flavour, builds[flavour.name], sims[flavour.libc], env, release)
+    ok, log, _ = corrupt
+    left = [p for p in downloaded(os.path.join(tree, CORRUPT)) if p.endswith(".tar.xz")]
+    tally.check(not ok and "has wrong sha256 hash" in log and not left,
+                "a release tarball one byte different fails Buildroot's hash check, and is not kept",
+                f"status {'0' if ok else 'non-zero'}, left in dl/: {left}\n{tail(log)}")
 
     # Buildroot checks licence hashes in legal-info, which for an overridden
     # package copies the whole source folder again: its check-hash, directly.

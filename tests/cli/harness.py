@@ -266,6 +266,39 @@ def run_case(opts, case, workdir):
     return done, requests
 
 
+class Tally:
+    """The checks of a stage that is no table of command lines: each printed
+    as it is made, then the summary, as run() ends."""
+
+    def __init__(self):
+        self.passed = 0
+        self.failed = 0
+
+    def check(self, ok, title, detail=""):
+        if ok:
+            self.passed += 1
+            print(f"ok   {title}")
+        else:
+            self.failed += 1
+            print(f"FAIL {title}" + (("\n    " + detail.rstrip().replace("\n", "\n    ")) if detail else ""))
+        return ok
+
+    def finish(self):
+        print(f"{self.passed} passed, {self.failed} failed")
+        sys.exit(1 if self.failed or not self.passed else 0)
+
+
+def own_tree(description, default):
+    """The --tree option of a stage that works in a folder of its own, which
+    is emptied first; returns the folder."""
+    parser = argparse.ArgumentParser(description=description, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--tree", default=default, help="emptied first")
+    tree = os.path.abspath(parser.parse_args().tree)
+    shutil.rmtree(tree, ignore_errors=True)
+    os.makedirs(tree)
+    return tree
+
+
 def skip(reason):
     """Skips visibly where the machine cannot run a stage; under CI, which
     can, that is a failure."""

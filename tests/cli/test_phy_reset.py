@@ -24,6 +24,8 @@ cases = [
          requests=opened(COUNT, PHY, *reset(3))),
     # Only a port keyword may stand after the command word.
     refused("eth0 phy-reset foo", scenario=SWITCH),
+    # A near miss of the port keyword is no port keyword.
+    *[refused(f"eth0 phy-reset {word} 1", scenario=SWITCH) for word in ["por", "pot", "pOrt", "Port", "oprt"]],
     refused("eth0 phy-reset 3", scenario=SWITCH),
     refused("eth0 phy-reset 3", scenario=PLAIN_PHY),
     # The port rules.

@@ -39,11 +39,16 @@ cases = [
     # The value: a whole hexadecimal number 0 to 0xFFFF.
     *[writes(text, value) for text, value in [("0x1e1", 0x1E1), ("1e1", 0x1E1), ("0x01e1", 0x1E1),
                                                ("abc", 0xABC), ("2", 2), ("0XFFFF", 0xFFFF), ("0", 0),
-                                               ("0xffff", 0xFFFF), ("fedc", 0xFEDC), ("0xFfFf", 0xFFFF)]],
+                                               ("0xffff", 0xFFFF), ("fedc", 0xFEDC), ("0xFfFf", 0xFFFF),
+                                               ("0x1e9", 0x1E9), ("9", 9), ("0x9999", 0x9999), ("0x0", 0)]],
+    # Only "0x" or "0X" is the prefix: an x after any other digit is no digit.
     *[refused(f"eth0 reg 4 {text}") for text in ["zz", "0x", "-1", "+1", "0x10000", "12345", "''", "0x-1",
-                                                   "'1 '", "0xffffffffffffffff"]],
-    # After the value, only a port keyword may stand.
+                                                   "'1 '", "0xffffffffffffffff", "1x5", "9x5", "ax5", "x5",
+                                                   "00x5", "0xx5"]],
+    # After the value, only a port keyword may stand: its four letters, as a
+    # near miss is not one.
     refused("eth0 reg 4 0x1e1 foo"),
+    *[refused(f"eth0 reg 4 0x1e1 {word} 1", scenario=SWITCH) for word in ["por", "pot", "pOrt", "Port", "oprt"]],
     refused("eth0 reg 4 0x1e1 foo port 1", scenario=SWITCH),
     refused("eth0 reg 4 0x1e1 2"),
     # On a switch: the port is OR-ed into the PHY address 1.

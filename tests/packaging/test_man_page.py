@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
-"""The man page renders without a groff warning, and its COMMANDS section
-has every command word."""
+"""The man page renders without a groff warning, its COMMANDS section has
+every command word, and its date is the latest release's in CHANGELOG.md."""
 
 import argparse
 import re
@@ -10,6 +10,7 @@ from usage import Tally
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--page", required=True)
+parser.add_argument("--changelog", required=True)
 opts = parser.parse_args()
 
 tally = Tally()
@@ -25,4 +26,10 @@ for word in ["media-type", "phy-reset", "reg", "vport"]:
 for heading in ["NAME", "SYNOPSIS", "DESCRIPTION", "COMMANDS", "EXIT STATUS", "DIAGNOSTICS", "EXAMPLES",
                 "SEE ALSO"]:
     tally.expect(f"\n.SH {heading}\n" in source, f"no {heading} section")
+with open(opts.changelog) as f:
+    latest = re.search(r"^## \S+ \((\d{4}-\d\d-\d\d)\)$", f.read(), re.MULTILINE)
+title = re.search(r'^\.TH ZORVEX 8 "([^"]*)"', source, re.MULTILINE)
+tally.expect(latest and title and title.group(1) == latest.group(1),
+             f"the page's date {title and title.group(1)!r} is not the latest release's "
+             f"{latest and latest.group(1)!r} in CHANGELOG.md")
 tally.finish()

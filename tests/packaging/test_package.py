@@ -171,7 +171,7 @@ def check_packages(wanted, debs, work):
     lines = [line.strip() for line in page.stdout.splitlines() if line.strip()]
     expect(lines and "zorvex - read and write MII registers" in " ".join(page.stdout.split()),
            f"man zorvex: {page.stdout[:200]!r}{page.stderr}")
-    expect(lines and re.fullmatch(rf"zorvex {re.escape(opts.version)}\s+December 2026\s+ZORVEX\(8\)", lines[-1]),
+    expect(lines and re.fullmatch(rf"zorvex {re.escape(opts.version)}\s+\d{{4}}-\d\d-\d\d\s+ZORVEX\(8\)", lines[-1]),
            f"man zorvex: the footer is {lines[-1:]!r}")
 
     for name in wanted:

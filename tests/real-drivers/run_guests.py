@@ -77,6 +77,12 @@ class Line:
     user: str = "root"
     basis: str = KERNEL
     setup: list = field(default_factory=list)  # (parameter, value) of the switch driver, written first
+    # Standard error closed (2>&-): the control socket then takes descriptor
+    # 2, and the kernel refuses writes to it; the status must stay the same.
+    stderr_closed: bool = False
+
+    def shown(self):
+        return self.args + (" 2>&-" if self.stderr_closed else "")
 
 
 @dataclass
@@ -112,6 +118,9 @@ GUESTS = [
         Line("eth0 reg 4 0x01e1", "mii register 4 is 0x01e1\n", basis=EMULATED_PHY),
         # The restart bit clears itself.
         Line("eth0 reg 0 0x1200", "mii register 0 is 0x1000\n", basis=EMULATED_PHY),
+        # A success, and an unknown sub-command, with standard error closed.
+        Line("eth0 reg 4 0x01e1", "", stderr_closed=True, basis=EMULATED_PHY),
+        Line("eth0 vport Enable", "", 1, stderr_closed=True),
         # No switch support: the driver refuses the port count.
         Line("eth0 reg 1", refused_count("reg"), 255),
         Line("eth0 media-type", refused_count("media-type"), 255),
@@ -138,6 +147,7 @@ GUESTS = [
               # The 32-bit request block reaches a real 32-bit kernel's driver.
               Line("eth0 reg 4 0x01e1", "mii register 4 is 0x01e1\n", basis=EMULATED_PHY),
               Line("eth0 reg 4 0x0de1", "mii register 4 is 0x0de1\n", basis=EMULATED_PHY),
+              Line("eth0 reg 4 0x0de1", "", stderr_closed=True, basis=EMULATED_PHY),
               Line("eth0 reg 1", refused_count("reg"), 255),
               Line("eth9 reg 1", "invalid interface name eth9\n" + HELP["reg"], 255),
           ]),
@@ -225,7 +235,8 @@ def init_script(guest):
     for number, line in enumerate(guest.lines):
         for name, value in line.setup:
             lines.append(f"echo '{value}' >{PARAMETERS}/{name} || echo '@@ZSETUP {number} {name}'")
-        results = f">/tmp/r/{number}.out 2>/tmp/r/{number}.err; echo $? >/tmp/r/{number}.status"
+        errors = "2>&-" if line.stderr_closed else f"2>/tmp/r/{number}.err"
+        results = f">/tmp/r/{number}.out {errors}; echo $? >/tmp/r/{number}.status"
         if line.user == "root":
             lines.append(f"/zorvex {line.args} {results}")
         else:
@@ -399,7 +410,7 @@ def report(guest, kernel, qemu, seconds, output, timed_out, texts):
         bad = [(line, wrong) for line, wrong in group if wrong]
         print(f"  {basis}: {len(group) - len(bad)} passed, {len(bad)} failed")
         for line, wrong in bad:
-            print(f"  FAIL  {line.args}" + (f" (as {line.user})" if line.user != "root" else ""))
+            print(f"  FAIL  {line.shown()}" + (f" (as {line.user})" if line.user != "root" else ""))
             for w in wrong:
                 print("        " + w.replace("\n", "\n        "))
         passed += len(group) - len(bad)

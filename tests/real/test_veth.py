@@ -2,6 +2,8 @@
 """zorvex against the real kernel: a veth pair named eth0/eth1 in a network
 namespace of its own. veth has no MII and no switch support, so it shows the
 refusals of a real driver; a missing interface shows the kernel's own check.
+With standard error closed (2>&-), the control socket takes descriptor 2, and
+the kernel refuses writes to it: zorvex must keep its status all the same.
 
 Needs root and iproute2; elsewhere it skips, visibly. Under CI it must run.
 """
@@ -13,7 +15,6 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "cli"))
 from harness import COUNT_REFUSED, HELP, error_text, skip  # noqa: E402
-
 
 
 def main():
@@ -31,13 +32,19 @@ def main():
         (["eth0", "vport", "query"], "command return error!\n", 255),
         (["eth0", "reg", "4", "0x1e1"], f"SIOCGMIIPHY on eth0 failed: {error_text('EOPNOTSUPP')}\n", 255),
         (["eth7", "reg", "1"], "invalid interface name eth7\n" + HELP["reg"], 255),
+        # Closed inside the namespace, by the shell that starts zorvex.
+        (["eth0", "vport", "Enable", "2>&-"], "", 1),
+        (["eth0", "reg", "1", "2>&-"], "", 255),
     ]
     passed = failed = 0
     try:
         subprocess.run(["ip", "-n", namespace, "link", "add", "eth0", "type", "veth", "peer", "name", "eth1"],
                        check=True)
         for args, stderr, status in cases:
-            done = subprocess.run(["ip", "netns", "exec", namespace, zorvex, *args], capture_output=True)
+            command = [zorvex, *args]
+            if args[-1] == "2>&-":
+                command = ["/bin/sh", "-c", 'exec "$@" 2>&-', "sh", zorvex, *args[:-1]]
+            done = subprocess.run(["ip", "netns", "exec", namespace, *command], capture_output=True)
             got = (done.stderr.decode(errors="backslashreplace"), done.returncode, done.stdout)
             if got == (stderr, status, b""):
                 passed += 1

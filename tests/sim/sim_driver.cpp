@@ -15,6 +15,7 @@
 #include <linux/sockios.h>
 #include <net/if.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace zsim {
@@ -239,8 +240,12 @@ int sim_socket(int domain, int type, int protocol)
     record("socket %s %s %d", family, kind, protocol);
     if (int error = injected_failure(socket_call, -1))
         return fail_with(error);
-    // A real descriptor, so that closing it behaves; no request reaches it.
-    sim.socket_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+    // A real descriptor, so that closing it behaves, and an unconnected
+    // datagram socket as the kernel's is: when standard error was closed it
+    // takes descriptor 2, and a write to it fails with EDESTADDRREQ, where
+    // the null device would take every report. No request reaches it. The
+    // system call itself, as socket() is this library's own.
+    sim.socket_fd = static_cast<int>(syscall(SYS_socket, AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     return sim.socket_fd;
 }
 
@@ -283,6 +288,11 @@ unsigned int sim_sleep(unsigned int seconds)
 {
     record("sleep %u", seconds);
     sim.elapsed_ns += 1000000000LL * seconds;
+    if (sim.sc.real_pauses) {
+        // Not nanosleep, which is the simulated one here.
+        const timespec pause = {static_cast<time_t>(seconds), 0};
+        clock_nanosleep(CLOCK_MONOTONIC, 0, &pause, nullptr);
+    }
     return 0;
 }
 

@@ -23,6 +23,7 @@
 //                            the pauses alone
 //   clock-step SECONDS       the real-time clock jumps by SECONDS more at
 //                            every pause, as a system time set by hand does
+//   real-pauses              sleep() really sleeps, for a benchmark's wall time
 //   signal-after N SIGNAL    the N-th pause is cut short by SIGNAL (INT or
 //                            TERM), raised in the process
 // ERRNO is a name (EIO, EOPNOTSUPP, EPERM, ENODEV, ...) or a number.

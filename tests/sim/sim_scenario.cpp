@@ -118,6 +118,8 @@ void load_line(char** words, int count)
         sim.sc.results[sim.sc.result_count++] = {request_number(words[1]), static_cast<int>(number(words[2]))};
     } else if (strcmp(key, "clock") == 0 && count == 2) {
         sim.sc.clock_start = number(words[1]);
+    } else if (strcmp(key, "real-pauses") == 0 && count == 1) {
+        sim.sc.real_pauses = true;
     } else if (strcmp(key, "clock-step") == 0 && count == 2) {
         sim.sc.clock_step = number(words[1]);
     } else if (strcmp(key, "signal-after") == 0 && count == 3) {

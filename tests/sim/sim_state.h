@@ -64,6 +64,7 @@ struct scenario {
     long long clock_step;   // real-time seconds added at every pause
     int signal_after;       // the pause that a signal cuts short; 0: none
     int signal_number;
+    bool real_pauses;
 };
 
 struct simulation {

@@ -6,10 +6,12 @@
 
 # SPDX-License-Identifier: MIT
 
+# The release's version and zorvex.hash's line for its tarball are written
+# by zorvex's scripts/release.
 ZORVEX_VERSION = 0.1.0
-# A placeholder: replace it with the site that serves
-# zorvex-$(ZORVEX_VERSION).tar.gz, and add the tarball's hash to
-# zorvex.hash.
+ZORVEX_SOURCE = zorvex-$(ZORVEX_VERSION).tar.xz
+# A placeholder: zorvex has no release host yet. Replace it with the site
+# that serves zorvex-$(ZORVEX_VERSION).tar.xz.
 ZORVEX_SITE = https://releases.zorvex.invalid/download
 ZORVEX_LICENSE = MIT
 ZORVEX_LICENSE_FILES = LICENSE
