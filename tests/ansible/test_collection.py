@@ -6,9 +6,10 @@ The test starts an sshd of its own on the loopback address, with keys it
 makes, and points Ansible at it with a Python interpreter that does not
 exist, so that any task needing Python on the device fails. Each "device" is
 a wrapper that runs the built zorvex on its own scenario, state file and
-request log. The plays run in check mode, then twice for real; then the
-failures. ansible-doc, ansible-lint, ansible-galaxy and ansible-test check
-the collection itself, beside the plays.
+request log. The collection is built and installed as a user would, and
+the plays run in check mode, then twice for real; then the failures.
+ansible-doc, ansible-lint and ansible-test check the collection itself,
+beside the plays.
 """
 
 import argparse
@@ -169,10 +170,10 @@ class Lab:
         self.zorvex = zorvex
         self.sim = sim
         self.sshd = None
+        self.built = None
         self.made_privsep = False
         self.port = free_port()
         self.record = os.path.join(tmp, "record.jsonl")
-        self.collection = self.copy("collections")
         collections = os.path.join(tmp, "collections")
         home = os.path.join(tmp, "home")
         self.env = {
@@ -204,6 +205,19 @@ class Lab:
         path = os.path.join(self.tmp, folder, "ansible_collections", NAMESPACE, NAME)
         shutil.copytree(COLLECTION, path)
         return path
+
+    def install_built(self):
+        """The collection as users get it: built, then installed where the
+        plays and ansible-doc find it."""
+        out = self.path("dist")
+        code, output = run(["ansible-galaxy", "collection", "build", "--output-path", out, self.copy("build")],
+                           self.env)
+        check(code == 0, f"the collection does not build:\n{output}")
+        check(os.listdir(out) == [f"{NAMESPACE}-{NAME}-1.0.0.tar.gz"], f"built: {os.listdir(out)}")
+        self.built = os.path.join(out, os.listdir(out)[0])
+        code, output = run(["ansible-galaxy", "collection", "install", "--offline", "-p",
+                            self.env["ANSIBLE_COLLECTIONS_PATH"], self.built], self.env)
+        check(code == 0, f"the built collection does not install:\n{output}")
 
     def path(self, *parts):
         return os.path.join(self.tmp, *parts)
@@ -442,12 +456,7 @@ def check_oldest_ansible(lab):
 
 
 def check_build(lab):
-    out = lab.path("dist")
-    code, output = run(["ansible-galaxy", "collection", "build", "--output-path", out, lab.copy("build")],
-                       lab.env)
-    check(code == 0, f"the collection does not build:\n{output}")
-    check(os.listdir(out) == [f"{NAMESPACE}-{NAME}-1.0.0.tar.gz"], f"built: {os.listdir(out)}")
-    with tarfile.open(os.path.join(out, os.listdir(out)[0])) as built:
+    with tarfile.open(lab.built) as built:
         names = {member.name for member in built.getmembers() if member.isfile()}
     # Every file of the source but galaxy.yml, which becomes MANIFEST.json.
     expected = {"MANIFEST.json", "FILES.json"}
@@ -500,6 +509,7 @@ def main():
     try:
         lab = Lab(tmp, os.path.abspath(args.zorvex), os.path.abspath(args.sim))
         lab.start_sshd()
+        lab.install_built()
         checks = [check_plays, check_failures, check_oldest_ansible, check_docs, check_build, check_lint,
                   check_sanity, check_pep8]
         # The collection's own checks beside the plays, which run in order
