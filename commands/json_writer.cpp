@@ -8,12 +8,21 @@ namespace {
 bool after_key = false;
 bool need_comma = false;
 
+// A character alone, through fputs: the compiler makes fputs of a
+// one-character literal an fputc, which would bring stdio's putc path, and
+// one more symbol for the loader to bind, along.
+void put_char(char character)
+{
+    const char text[] = {character, '\0'};
+    fputs(text, stdout);
+}
+
 void start_value()
 {
     if (after_key)
         after_key = false;
     else if (need_comma)
-        fputs(",", stdout);
+        put_char(',');
 }
 
 } // namespace
@@ -21,22 +30,20 @@ void start_value()
 void json_open(char bracket)
 {
     start_value();
-    const char text[] = {bracket, '\0'};
-    fputs(text, stdout);
+    put_char(bracket);
     need_comma = false;
 }
 
 void json_close(char bracket)
 {
-    const char text[] = {bracket, '\0'};
-    fputs(text, stdout);
+    put_char(bracket);
     need_comma = true;
 }
 
 void json_key(const char* key)
 {
     json_string(key);
-    fputs(":", stdout);
+    put_char(':');
     after_key = true;
 }
 
@@ -116,7 +123,7 @@ void json_field_bool(const char* key, bool value)
 
 void json_end_document()
 {
-    fputs("\n", stdout);
+    put_char('\n');
     need_comma = false;
     after_key = false;
 }

@@ -1,45 +1,72 @@
 # SPDX-License-Identifier: MIT
 # bash completion for zorvex                                 -*- shell-script -*-
-# zorvex <interface> <command> [arguments...]
+# zorvex [--json] <interface> <command> [arguments...]
+# zorvex --help
 
 _zorvex()
 {
-    local cur=${COMP_WORDS[COMP_CWORD]}
-    local command=${COMP_WORDS[2]}
-    local previous=${COMP_WORDS[COMP_CWORD-1]}
+    local -a line=("${COMP_WORDS[@]}")
+    local cword=$COMP_CWORD
     local words=
 
-    if [[ $COMP_CWORD -eq 1 ]]; then
-        # The eth interfaces present.
+    # A leading --json (-j) moves the rest of the line on by one word;
+    # nothing follows --help.
+    if [[ $cword -gt 1 && ${line[1]} == --help ]]; then
+        COMPREPLY=()
+        return
+    fi
+    if [[ $cword -gt 1 && ( ${line[1]} == --json || ${line[1]} == -j ) ]]; then
+        line=("${line[0]}" "${line[@]:2}")
+        cword=$((cword - 1))
+    fi
+    local cur=${line[cword]}
+    local command=${line[2]}
+    local previous=${line[cword-1]}
+
+    if [[ $cword -eq 1 ]]; then
+        # The options, first on the line only, and the eth interfaces present.
+        [[ $COMP_CWORD -eq 1 ]] && words="--json -j --help"
         local path
         for path in /sys/class/net/eth*; do
             [[ -e $path ]] && words+=" ${path##*/}"
         done
-    elif [[ $COMP_CWORD -eq 2 ]]; then
-        words="media-type phy-reset reg vport"
-    elif [[ $previous == port* && $COMP_CWORD -gt 3 ]]; then
-        words= # a port number
+    elif [[ $cword -eq 2 ]]; then
+        words="media-type phy-reset reg vport link watch"
+    elif [[ $previous == port* && $cword -gt 3 ]]; then
+        words="all" # or a port number
+    elif [[ $previous == wait && $command == link ]]; then
+        words= # seconds
     else
         case $command in
             media-type)
-                if [[ $COMP_CWORD -eq 3 ]]; then
+                if [[ $cword -eq 3 ]]; then
                     words="auto 100FD 100HD 10FD 10HD port"
-                elif [[ $COMP_CWORD -eq 4 && ${COMP_WORDS[3]} != port* ]]; then
+                elif [[ $cword -eq 4 && ${line[3]} != port* ]]; then
                     words="port"
                 fi
                 ;;
             phy-reset)
-                [[ $COMP_CWORD -eq 3 ]] && words="port"
+                [[ $cword -eq 3 ]] && words="port"
                 ;;
             reg)
                 # After the register: a value or the port; after a value: the port.
-                if [[ $COMP_CWORD -eq 4 ]] ||
-                    [[ $COMP_CWORD -eq 5 && ${COMP_WORDS[4]} != port* ]]; then
+                if [[ $cword -eq 4 ]] ||
+                    [[ $cword -eq 5 && ${line[4]} != port* ]]; then
                     words="port"
                 fi
                 ;;
             vport)
-                [[ $COMP_CWORD -eq 3 ]] && words="enable disable query"
+                [[ $cword -eq 3 ]] && words="enable disable query"
+                ;;
+            link)
+                if [[ $cword -eq 3 ]]; then
+                    words="port wait"
+                elif [[ $cword -eq 5 && ${line[3]} == port* ]]; then
+                    words="wait"
+                fi
+                ;;
+            watch)
+                [[ $cword -eq 3 ]] && words="port"
                 ;;
         esac
     fi

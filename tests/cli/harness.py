@@ -82,7 +82,7 @@ def refused_interface():
 @dataclass
 class Case:
     line: object  # a command line split like a shell does, or a list of str/bytes
-    scenario: str = PLAIN
+    scenario: object = PLAIN  # str, or bytes for interface names that are not UTF-8
     stderr: str = ""
     status: int = 0
     requests: list = field(default=None)  # None: not checked
@@ -102,6 +102,8 @@ class Case:
     # A list of documents for JSON Lines.
     json: object = None
     json_lines: bool = False
+    # The exact standard output instead, as text (--help).
+    stdout: str = None
 
     def args(self):
         return shlex.split(self.line) if isinstance(self.line, str) else list(self.line)
@@ -188,8 +190,8 @@ def options():
 def run_case(opts, case, workdir):
     scenario_path = os.path.join(workdir, "scenario")
     log_path = os.path.join(workdir, "requests")
-    with open(scenario_path, "w") as f:
-        f.write(case.scenario)
+    with open(scenario_path, "wb") as f:
+        f.write(case.scenario if isinstance(case.scenario, bytes) else case.scenario.encode())
     for stale in (log_path, os.path.join(workdir, "valgrind")):
         if os.path.exists(stale):
             os.unlink(stale)
@@ -244,12 +246,12 @@ def run_case(opts, case, workdir):
                 os.close(reader)
             process = subprocess.Popen(command, executable=executable, env=env, stdout=out_sink, stderr=stderr)
         try:
-            stdout, captured = process.communicate(timeout=60)
+            output, captured = process.communicate(timeout=60)
         except subprocess.TimeoutExpired:
             process.kill()
             process.wait()
             raise
-        done = subprocess.CompletedProcess(command, process.returncode, stdout, captured)
+        done = subprocess.CompletedProcess(command, process.returncode, output, captured)
     finally:
         if case.stderr_to == "full":
             stderr.close()
@@ -357,6 +359,9 @@ def check(case, done, requests):
         problems.append(f"ended by signal {-done.returncode}")
     if case.json is not None:
         problems += json_problems(done.stdout or b"", case.json, case.json_lines)
+    elif case.stdout is not None:
+        if (done.stdout or b"") != case.stdout.encode():
+            problems.append(f"stdout:\n  expected {case.stdout!r}\n  got      {done.stdout!r}")
     elif done.stdout:
         problems.append(f"stdout not empty: {done.stdout!r}")
     if case.verify is not None:

@@ -1,9 +1,15 @@
 // SPDX-License-Identifier: MIT
 // Turns its input into a command line and runs the whole of zorvex on it, in
-// process, against the simulated driver: the first byte picks the driver's
-// scenario, and the rest, split at NUL bytes, are the arguments after the
-// program name. Besides the sanitizers' findings, a run that the shell would
-// see as a success after a refused request is a finding too.
+// process, against the simulated driver: the first byte's low seven bits pick
+// the driver's scenario, its top bit puts --json first, and the rest, split
+// at NUL bytes, are the arguments after the program name (or the option).
+// Besides the sanitizers' findings, these are findings too:
+// - a run that the shell would see as a success after a refused request;
+// - standard output that is not what the run may write there: nothing in the
+//   text form; with --json, nothing, or one compact JSON document ending with
+//   a newline, with an errors entry for each refused request. A run that
+//   succeeds writes its document, and one refused without a failed request
+//   writes none.
 //
 // The simulated driver stands in for the kernel through ld --wrap of socket,
 // ioctl, close, sleep, nanosleep and clock_gettime; descriptors, pauses and
@@ -17,6 +23,8 @@
 #include <ctime>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -35,6 +43,8 @@ constexpr const char* scenarios[] = {
     "result SIOCSVPORTENABLE 256\nresult SIOCSVPORTDISABLE 3\nvport 0xffffffff\n",
     "fail socket EMFILE\n",
     "fail-at 4 EIO\nports 2\n",
+    // Names with bytes that JSON must escape.
+    "interface eth\"\\\x01\x1f\x7f\xc3\xa9 eth\x80\xff\nports 4\nphy 1\nmodel clause22\n",
 };
 
 constexpr size_t max_args = 12;
@@ -43,6 +53,155 @@ bool in_run = false;
 // that many pauses into a run, it does.
 constexpr int pauses_before_the_driver_goes = 16;
 int pauses = 0;
+
+// A strict reader of one JSON value, for the documents zorvex writes:
+// compact (no white space outside strings) and ASCII only, as every byte
+// above 0x7F is written as an escape.
+struct json_reader {
+    const char* at;
+    const char* end;
+    int depth = 0;
+
+    bool take(char c)
+    {
+        if (at == end || *at != c)
+            return false;
+        ++at;
+        return true;
+    }
+
+    bool word(const char* text)
+    {
+        size_t length = std::strlen(text);
+        if (static_cast<size_t>(end - at) < length || std::memcmp(at, text, length) != 0)
+            return false;
+        at += length;
+        return true;
+    }
+
+    bool digits()
+    {
+        const char* start = at;
+        while (at != end && *at >= '0' && *at <= '9')
+            ++at;
+        return at != start;
+    }
+
+    bool number()
+    {
+        take('-');
+        if (!take('0') && !(at != end && *at >= '1' && *at <= '9' && digits()))
+            return false;
+        if (take('.') && !digits())
+            return false;
+        if (take('e') || take('E')) {
+            if (!take('+'))
+                take('-');
+            return digits();
+        }
+        return true;
+    }
+
+    bool string()
+    {
+        if (!take('"'))
+            return false;
+        while (at != end) {
+            auto c = static_cast<unsigned char>(*at++);
+            if (c == '"')
+                return true;
+            if (c < 0x20 || c > 0x7F)
+                return false;
+            if (c != '\\')
+                continue;
+            if (at == end)
+                return false;
+            char escape = *at++;
+            if (escape == 'u') {
+                for (int i = 0; i < 4; ++i, ++at) {
+                    if (at == end || std::strchr("0123456789abcdefABCDEF", *at) == nullptr || *at == '\0')
+                        return false;
+                }
+            } else if (std::strchr("\"\\/bfnrt", escape) == nullptr || escape == '\0') {
+                return false;
+            }
+        }
+        return false;
+    }
+
+    // A list of values (or of members) between `open` and `close`.
+    bool sequence(char open, char close, bool members)
+    {
+        if (!take(open) || ++depth > 8)
+            return false;
+        if (!take(close)) {
+            do {
+                if (members && !(string() && take(':')))
+                    return false;
+                if (!value())
+                    return false;
+            } while (take(','));
+            if (!take(close))
+                return false;
+        }
+        --depth;
+        return true;
+    }
+
+    bool value()
+    {
+        if (at == end)
+            return false;
+        switch (*at) {
+        case '{':
+            return sequence('{', '}', true);
+        case '[':
+            return sequence('[', ']', false);
+        case '"':
+            return string();
+        case 't':
+            return word("true");
+        case 'f':
+            return word("false");
+        case 'n':
+            return word("null");
+        default:
+            return number();
+        }
+    }
+};
+
+// One document: an object, or an array of them, and its newline.
+// One document ending with a newline; or, for watch's JSON Lines, one or
+// more of them.
+bool documents(const char* text, size_t size, bool lines)
+{
+    json_reader reader{text, text + size};
+    do {
+        if (reader.at == reader.end || (*reader.at != '{' && *reader.at != '['))
+            return false;
+        if (!reader.value() || !reader.take('\n'))
+            return false;
+    } while (lines && reader.at != reader.end);
+    return reader.at == reader.end;
+}
+
+// Each errors entry names its request, and no string holds the unescaped
+// quote before that key.
+int error_entries(const char* text, size_t size)
+{
+    int count = 0;
+    const char* key = "\"request\":";
+    for (const char* at = text; (at = static_cast<const char*>(memmem(at, size - (at - text), key, 10))) != nullptr;
+         ++at)
+        ++count;
+    return count;
+}
+
+bool is_option(const char* arg, const char* a, const char* b)
+{
+    return arg != nullptr && (std::strcmp(arg, a) == 0 || (b != nullptr && std::strcmp(arg, b) == 0));
+}
 
 } // namespace
 
@@ -97,25 +256,59 @@ int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    sim_configure(scenarios[data[0] % (sizeof scenarios / sizeof scenarios[0])], nullptr);
+    sim_configure(scenarios[(data[0] & 0x7F) % (sizeof scenarios / sizeof scenarios[0])], nullptr);
 
     // The arguments, each NUL-terminated, after the program name.
     std::vector<char> text(data + 1, data + size);
     text.push_back('\0');
     std::vector<char*> argv{const_cast<char*>("zorvex")};
+    const int json_first = (data[0] & 0x80) != 0 ? 1 : 0;
+    if (json_first != 0)
+        argv.push_back(const_cast<char*>("--json"));
     for (size_t at = 0; at < text.size() && argv.size() < max_args; at += std::strlen(&text[at]) + 1)
         argv.push_back(&text[at]);
     int argc = static_cast<int>(argv.size());
     argv.push_back(nullptr);
 
+    // zorvex writes standard output through stdio's stdout, which glibc lets
+    // a program point elsewhere.
+    char* output = nullptr;
+    size_t output_size = 0;
+    FILE* real_stdout = stdout;
+    stdout = open_memstream(&output, &output_size);
+    if (stdout == nullptr)
+        __builtin_trap();
     in_run = true;
     pauses = 0;
     int status = exit_status(zorvex_run(argc, argv.data()), false);
     in_run = false;
-    // A refused port count is an answer, not a failure, for the commands
-    // that only read: they take the interface's one PHY.
-    if (sim_failed_requests() > sim_unsupported_port_counts() && (status & 0xFF) == 0)
+    std::fclose(stdout);
+    stdout = real_stdout;
+
+    // A port count refused with EOPNOTSUPP is an answer, not a failure, for
+    // the commands that only read: they take the interface's one PHY.
+    int failed = sim_failed_requests();
+    const char* word = argc > 2 + json_first ? argv[2 + json_first] : "";
+    for (const char* reader : {"link", "watch", "dump", "info"}) {
+        if (std::strcmp(word, reader) == 0)
+            failed -= sim_unsupported_port_counts();
+    }
+    if (failed > 0 && (status & 0xFF) == 0)
         __builtin_trap();
+    // link's answer for a link that is down, not a refusal.
+    const bool link_down = std::strcmp(word, "link") == 0 && status == 3;
+    if (is_option(argv[1], "--help", nullptr)) {
+        if (output_size == 0)
+            __builtin_trap();
+    } else if (!is_option(argv[1], "--json", "-j") || (failed == 0 && status != 0 && !link_down)) {
+        if (output_size != 0)
+            __builtin_trap();
+    } else if (output_size != 0 || status == 0) {
+        if (!documents(output, output_size, std::strcmp(word, "watch") == 0) ||
+            error_entries(output, output_size) != failed)
+            __builtin_trap();
+    }
+    std::free(output);
     return 0;
 }
 

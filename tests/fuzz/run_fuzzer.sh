@@ -19,7 +19,7 @@ cp "$top"/tests/fuzz/corpus/* "$work/corpus/"
 # zorvex's own output is closed (-close_fd_mask=2) so that the log stays
 # small; the sanitizers write their reports to files instead.
 status=0
-ASAN_OPTIONS=halt_on_error=1:log_path=$work/asan \
+ASAN_OPTIONS=halt_on_error=1:detect_stack_use_after_return=1:log_path=$work/asan \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:log_path=$work/ubsan \
   "$fuzzer" -max_total_time="$seconds" -max_len=256 -close_fd_mask=2 -print_final_stats=1 \
     -artifact_prefix="$work/" "$work/corpus" 2>&1 | grep -v -E '^#[0-9]+' || status=${PIPESTATUS[0]}

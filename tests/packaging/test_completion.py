@@ -19,24 +19,49 @@ opts = parser.parse_args()
 
 OPTIONS = ["auto", "100FD", "100HD", "10FD", "10HD"]
 CASES = [
-    (["eth0", ""], ["media-type", "phy-reset", "reg", "vport"]),
+    (["eth0", ""], ["media-type", "phy-reset", "reg", "vport", "link", "watch"]),
     (["eth0", "r"], ["reg"]),
     (["eth0", "media-type", ""], OPTIONS + ["port"]),
     (["eth0", "media-type", "1"], ["100FD", "100HD", "10FD", "10HD"]),
     (["eth0", "media-type", "auto", ""], ["port"]),
-    (["eth0", "media-type", "port", ""], []),
-    (["eth0", "media-type", "auto", "port", ""], []),
+    (["eth0", "media-type", "port", ""], ["all"]),
+    (["eth0", "media-type", "auto", "port", ""], ["all"]),
     (["eth0", "phy-reset", ""], ["port"]),
-    (["eth0", "phy-reset", "port", ""], []),
+    (["eth0", "phy-reset", "port", ""], ["all"]),
     (["eth0", "reg", ""], []),
     (["eth0", "reg", "4", ""], ["port"]),
     (["eth0", "reg", "4", "0x1e1", ""], ["port"]),
     (["eth0", "reg", "4", "0x1e1", "p"], ["port"]),
-    (["eth0", "reg", "4", "port", ""], []),
+    (["eth0", "reg", "4", "port", ""], ["all"]),
     (["eth0", "reg", "4", "port", "2", ""], []),
     (["eth0", "vport", ""], ["enable", "disable", "query"]),
     (["eth0", "vport", "q"], ["query"]),
     (["eth0", "vport", "query", ""], []),
+    (["eth0", "link", ""], ["port", "wait"]),
+    (["eth0", "link", "port", "a"], ["all"]),
+    (["eth0", "link", "port", "all", ""], ["wait"]),
+    (["eth0", "link", "port", "1", "wait", ""], []),
+    (["eth0", "link", "wait", ""], []),
+    (["eth0", "watch", ""], ["port"]),
+    (["eth0", "watch", "port", ""], ["all"]),
+    # The options stand first only, and move the rest on by one word.
+    (["-"], ["--json", "-j", "--help"]),
+    (["--j"], ["--json"]),
+    (["-j", "-"], []),
+    (["--json", "eth0", ""], ["media-type", "phy-reset", "reg", "vport", "link", "watch"]),
+    (["-j", "eth0", "p"], ["phy-reset"]),
+    (["-j", "eth0", "media-type", ""], OPTIONS + ["port"]),
+    (["--json", "eth0", "media-type", "auto", ""], ["port"]),
+    (["-j", "eth0", "media-type", "port", ""], ["all"]),
+    (["-j", "eth0", "phy-reset", ""], ["port"]),
+    (["--json", "eth0", "reg", "4", ""], ["port"]),
+    (["-j", "eth0", "reg", "4", "0x1e1", ""], ["port"]),
+    (["-j", "eth0", "reg", "4", "port", ""], ["all"]),
+    (["--json", "eth0", "vport", ""], ["enable", "disable", "query"]),
+    (["-j", "eth0", "vport", "query", ""], []),
+    (["eth0", "-"], []),
+    (["--help", ""], []),
+    (["--help", "eth0", ""], []),
 ]
 
 SCRIPT = '''
@@ -77,8 +102,10 @@ if os.geteuid() == 0 and shutil.which("ip") and subprocess.run(["ip", "netns", "
                        check=True)
         in_namespace = ("ip", "netns", "exec", namespace)
         check(["e"], ["eth0", "eth1"], in_namespace)
-        check([""], ["eth0", "eth1"], in_namespace)
+        check([""], ["--json", "-j", "--help", "eth0", "eth1"], in_namespace)
         check(["eth1"], ["eth1"], in_namespace)
+        check(["--json", ""], ["eth0", "eth1"], in_namespace)
+        check(["-j", "e"], ["eth0", "eth1"], in_namespace)
     finally:
         subprocess.run(["ip", "netns", "del", namespace])
 else:

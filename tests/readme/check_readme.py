@@ -100,16 +100,26 @@ RULES = [
 
 
 def commands():
-    """(block number, command) for each command of the README's sh blocks."""
+    """(block number, command, its standard output or None) for each command
+    of the README's sh blocks. A block whose commands stand after "$ " is a
+    transcript: the lines after each command are what it writes on standard
+    output, exactly."""
     with open(README) as f:
         text = f.read()
     found = []
     for number, block in enumerate(re.findall(r"^```sh\n(.*?)^```$", text, re.MULTILINE | re.DOTALL)):
-        for command in block.replace("\\\n", " ").splitlines():
-            command = re.sub(r"\s+#.*$", "", command).strip()
+        lines = block.replace("\\\n", " ").splitlines()
+        transcript = any(line.startswith("$ ") for line in lines)
+        for line in lines:
+            if transcript and not line.startswith("$ "):
+                if found and found[-1][2] is not None:
+                    found[-1][2].append(line)
+                continue
+            command = re.sub(r"\s+#.*$", "", line.removeprefix("$ ") if transcript else line).strip()
             if command and not command.startswith("#"):
-                found.append((number, " ".join(command.split())))
-    return found
+                found.append((number, " ".join(command.split()), [] if transcript else None))
+    return [(number, command, None if output is None else "".join(f"{o}\n" for o in output))
+            for number, command, output in found]
 
 
 def copy_checkout(target):
@@ -131,7 +141,7 @@ def main():
     env.pop("ZORVEX_BUILD", None)
     copies = 0
     main_copy = fresh = fresh_block = None
-    for block, command in commands():
+    for block, command, output in commands():
         match, rule = None, None
         for candidate in RULES:
             match = re.fullmatch(candidate.pattern, command)
@@ -165,11 +175,15 @@ def main():
             runnable = runnable.replace(placeholder, value)
         started = time.monotonic()
         done = subprocess.run(["bash", "-e", "-o", "pipefail", "-c", runnable], cwd=where, env=env,
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+                              stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT if output is None else subprocess.PIPE, text=True)
         seconds = time.monotonic() - started
         tail = "\n".join(done.stdout.splitlines()[-15:])
         tally.check(done.returncode == 0, f"{command}  ({seconds:.0f} s in {os.path.basename(where)})",
-                    f"ran as {runnable!r} in {where}: status {done.returncode}\n{tail}")
+                    f"ran as {runnable!r} in {where}: status {done.returncode}\n{tail}\n{done.stderr or ''}")
+        if output is not None:
+            tally.check(done.stdout == output, f"{command}: its standard output as the README shows it",
+                        f"expected {output!r}\n    got      {done.stdout!r}")
     if os.path.isdir(env["TARGET_ROOT"]):
         tally.check(os.path.isfile(os.path.join(env["TARGET_ROOT"], "usr", "sbin", "zorvex")),
                     "the firmware build staged usr/sbin/zorvex")

@@ -218,7 +218,7 @@ def build_switch_driver(kernel, build):
         source, copy = os.path.join(SWITCH_DRIVER, name), os.path.join(build, name)
         if not os.path.exists(copy) or not filecmp.cmp(source, copy, shallow=False):
             shutil.copyfile(source, copy)
-    done = subprocess.run(["make", "-C", kernel.headers, f"M={build}", "KCFLAGS=-Werror",
+    done = subprocess.run(["make", "-C", kernel.headers, f"M={build}", "W=1", "KCFLAGS=-Werror",
                            *FLAVOURS[kernel.flavour]["make"], "modules"],
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     if done.returncode != 0:

@@ -52,7 +52,7 @@ from dataclasses import dataclass, field
 
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(TOP, "tests", "cli"))
-from harness import COUNT_REFUSED, HELP, skip  # noqa: E402
+from harness import COUNT_REFUSED, HELP, NOT_SWITCH, skip  # noqa: E402
 
 import guest_images  # noqa: E402
 import switch_cases  # noqa: E402
@@ -80,6 +80,11 @@ class Line:
     # Standard error closed (2>&-): the control socket then takes descriptor
     # 2, and the kernel refuses writes to it; the status must stay the same.
     stderr_closed: bool = False
+    stdout: str = ""  # the same stand-ins
+    # A name: the line runs in the background, as root, while the steps
+    # after it run, until a switch_cases.End of that name.
+    background: str = ""
+    timed: bool = False  # UTC times in ISO 8601 form stand as switch_cases.TIME in stderr and stdout
 
     def shown(self):
         return self.args + (" 2>&-" if self.stderr_closed else "")
@@ -102,13 +107,20 @@ def refused_count(command):
 
 
 def switch_lines():
-    """Each row of the switch driver's cases, as root and then unprivileged."""
+    """Each row of the switch driver's cases, as root and then unprivileged,
+    and the steps between them. The unprivileged run of a row in the
+    background follows at once: the kernel refuses it before the PHYs."""
     lines = []
     for row in switch_cases.ROWS:
+        if not isinstance(row, switch_cases.Row):
+            lines.append(row)
+            continue
         user = row.root if row.user is switch_cases.SAME else row.user
         lines.append(Line(row.args, row.root.stderr, row.root.status, basis=row.root.basis,
-                          setup=switch_cases.parameters(row)))
-        lines.append(Line(row.args, user.stderr, user.status, user="nobody", basis=user.basis))
+                          setup=switch_cases.parameters(row), stdout=row.root.stdout, background=row.start,
+                          timed=row.root.timed))
+        lines.append(Line(row.args, user.stderr, user.status, user="nobody", basis=user.basis, stdout=user.stdout,
+                          timed=user.timed))
     return lines
 
 
@@ -126,6 +138,13 @@ GUESTS = [
         Line("eth0 media-type", refused_count("media-type"), 255),
         Line("eth0 phy-reset", refused_count("phy-reset"), 255),
         Line("eth0 vport query", "command return error!\n", 255),
+        # The commands that only read take such a driver's interface for one
+        # PHY. The restart above drops the link for a moment: wait for it.
+        Line("eth0 link wait 5", "Link is up\n", basis=EMULATED_PHY),
+        Line("--json eth0 link", "", stdout=switch_cases.json_text(switch_cases.report("link", phy=0, link=True)),
+             basis=EMULATED_PHY),
+        Line("eth0 link port 0", NOT_SWITCH + HELP["link"], 255),
+        Line("eth0 link", "SIOCGMIIPHY on eth0 failed: Operation not permitted\n", 255, user="nobody"),
         Line("eth9 reg 1", "invalid interface name eth9\n" + HELP["reg"], 255),
         # Without privileges the MII requests are refused.
         Line("eth0 reg 4 0x01e1", "SIOCGMIIPHY on eth0 failed: Operation not permitted\n", 255, user="nobody"),
@@ -149,6 +168,7 @@ GUESTS = [
               Line("eth0 reg 4 0x0de1", "mii register 4 is 0x0de1\n", basis=EMULATED_PHY),
               Line("eth0 reg 4 0x0de1", "", stderr_closed=True, basis=EMULATED_PHY),
               Line("eth0 reg 1", refused_count("reg"), 255),
+              Line("eth0 link", "Link is up\n", basis=EMULATED_PHY),
               Line("eth9 reg 1", "invalid interface name eth9\n" + HELP["reg"], 255),
           ]),
     Guest("x86-64 switch driver", "amd64", "amd64", switch_driver=True, lines=switch_lines()),
@@ -214,6 +234,39 @@ def module_file(modules_root, name):
 
 PARAMETERS = "/sys/module/zswitch/parameters"
 
+# Waits, with builtins alone, until file $1 has $2 whole lines; fails after
+# about five seconds.
+LINES_AT_LEAST = """lines_at_least() {
+  tries=0
+  while :; do
+    n=0
+    while read -r _; do n=$((n + 1)); done <"$1"
+    [ "$n" -ge "$2" ] && return 0
+    tries=$((tries + 1))
+    [ "$tries" -le 100 ] || return 1
+    sleep 0.05
+  done
+}"""
+
+
+def step_script(step, started):
+    """The shell lines of a step between the switch driver's rows; `started`
+    is {background name: line number}. A step that goes wrong says so on the
+    console, for the line it concerns."""
+    if isinstance(step, switch_cases.Write):
+        return [f"echo '{step.value}' >{PARAMETERS}/{step.name} || echo '@@ZWRITE {step.name} {step.value}'"]
+    number = started[step.name]
+    if isinstance(step, switch_cases.Until):
+        return [f"lines_at_least /tmp/r/{number}.{step.stream} {step.lines} || "
+                f"echo '@@ZSTEP {number} its std{step.stream} did not reach {step.lines} lines'"]
+    if isinstance(step, switch_cases.StillRunning):
+        return [f"kill -0 $pid{number} 2>/dev/null || echo '@@ZSTEP {number} it ended before {step.before}'"]
+    kill = [f"kill -{step.signal} $pid{number}"] if step.signal else []
+    # One that does not end is killed (status 137) after ten seconds, so
+    # that the guest still reports.
+    return kill + [f"(sleep 10; kill -KILL $pid{number}) 2>/dev/null & dog=$!",
+                   f"wait $pid{number}; echo $? >/tmp/r/{number}.status; kill $dog 2>/dev/null"]
+
 
 def init_script(guest):
     """The guest's /init: loads the modules, runs each line with its results
@@ -232,12 +285,22 @@ def init_script(guest):
     # first report starts a line of its own.
     lines += ["ip link set eth0 up", "echo", 'echo "@@ZKERNEL $(uname -r) $(uname -v)"',
               "read up _ </proc/uptime", 'echo "@@ZUPTIME $up"']
+    if any(not isinstance(line, Line) for line in guest.lines):
+        lines.append(LINES_AT_LEAST)
+    started = {}
     for number, line in enumerate(guest.lines):
+        if not isinstance(line, Line):
+            lines += step_script(line, started)
+            continue
         for name, value in line.setup:
             lines.append(f"echo '{value}' >{PARAMETERS}/{name} || echo '@@ZSETUP {number} {name}'")
         errors = "2>&-" if line.stderr_closed else f"2>/tmp/r/{number}.err"
-        results = f">/tmp/r/{number}.out {errors}; echo $? >/tmp/r/{number}.status"
-        if line.user == "root":
+        files = f">/tmp/r/{number}.out {errors}"
+        results = f"{files}; echo $? >/tmp/r/{number}.status"
+        if line.background:
+            started[line.background] = number
+            lines.append(f"/zorvex {line.args} {files} & pid{number}=$!")
+        elif line.user == "root":
             lines.append(f"/zorvex {line.args} {results}")
         else:
             lines.append(f"su -s /bin/sh -c '/zorvex {line.args}' {line.user} {results}")
@@ -346,23 +409,35 @@ def check(guest, output, timed_out, texts):
     if not reported:
         problems.append("sent no results")
     setups = {int(n): name for n, name in re.findall(r"^@@ZSETUP (\d+) (\S+)$", output, re.MULTILINE)}
+    steps = {}
+    for n, text in re.findall(r"^@@ZSTEP (\d+) (.*)$", output, re.MULTILINE):
+        steps.setdefault(int(n), []).append(text)
+    problems += [f"the switch driver refused {name}={value}"
+                 for name, value in re.findall(r"^@@ZWRITE (\S+) (.*)$", output, re.MULTILINE)]
     checked = []
     for number, line in enumerate(guest.lines):
+        if not isinstance(line, Line):
+            continue
         if number not in reported:
             checked.append((line, ["no result reported"]))
             continue
         status, stderr, stdout = reported[number]
         stderr = stderr.decode(errors="backslashreplace")
-        expected = line.stderr.format_map(texts)
-        wrong = []
+        stdout = stdout.decode(errors="backslashreplace")
+        if line.timed:
+            stderr, stdout = (re.sub(r"\b\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ\b", switch_cases.TIME, text)
+                              for text in (stderr, stdout))
+        wrong = list(steps.get(number, []))
         if number in setups:
             wrong.append(f"the switch driver refused the parameter {setups[number]}")
-        if stderr != expected:
-            wrong.append(f"stderr:\n    expected {expected!r}\n    got      {stderr!r}")
+        for stream, got, expected in (("stderr", stderr, line.stderr), ("stdout", stdout, line.stdout)):
+            # Replaced, not formatted: a JSON report has braces of its own.
+            for name, text in texts.items():
+                expected = expected.replace(f"{{{name}}}", text)
+            if got != expected:
+                wrong.append(f"{stream}:\n    expected {expected!r}\n    got      {got!r}")
         if status != line.status:
             wrong.append(f"status: expected {line.status}, got {status}")
-        if stdout:
-            wrong.append(f"stdout not empty: {stdout!r}")
         checked.append((line, wrong))
     return problems, checked
 

@@ -11,11 +11,17 @@ switch's, and carry over from row to row, as they would on a device.
 The module's defaults: a four-port switch whose PHY address is 0x10, so port
 n's PHY is at 0x10 | n. Its PHYs come out of reset negotiated at 100 Mbit/s
 full duplex (control 0x3100, status 0x782d, identifier 0x7a7a, advertisement
-0x01e1, partner 0x45e1); a PHY address that no port has reads 0xffff.
+0x01e1, partner 0x45e1), with their links up; a PHY address that no port has
+reads 0xffff.
 
 Error texts that differ between C libraries stand as {EIO} and {EOPNOTSUPP}.
+
+A row can run in the background (as root; the unprivileged run follows it at
+once, in the foreground), while steps between the rows write the module's
+parameters and wait on its output, until a step ends it.
 """
 
+import json
 from dataclasses import dataclass, field
 
 from harness import BAD_PORT, COUNT_REFUSED, HELP, NEGOTIATED_UP, NOT_SWITCH, ON_SWITCH, forced
@@ -25,7 +31,7 @@ from harness import BAD_PORT, COUNT_REFUSED, HELP, NEGOTIATED_UP, NOT_SWITCH, ON
 DRIVER = "switch driver"
 KERNEL = "kernel"
 
-CONFIG = {"ports": 4, "phy_address": 0x10, "vport_result": 0, "fail_request": 0, "fail_errno": 0}
+CONFIG = {"ports": 4, "phy_address": 0x10, "vport_result": 0, "fail_request": 0, "fail_errno": 0, "link_down": 0}
 
 SIOCGMIIREG = 0x8948
 SIOCSMIIREG = 0x8949
@@ -40,6 +46,8 @@ class Expect:
     stderr: str
     status: int = 0
     basis: str = DRIVER
+    stdout: str = ""
+    timed: bool = False  # UTC times stand as TIME, each checked for its form
 
 
 # The user's line gets what root got.
@@ -52,6 +60,39 @@ class Row:
     root: Expect
     user: object = SAME
     set: dict = field(default_factory=dict)
+    start: str = ""  # a name: the row runs in the background until End(name)
+
+
+# The steps between rows: they write the module's parameters, and wait on
+# and end the rows in the background.
+@dataclass
+class Write:
+    """Writes a parameter of the module."""
+    name: str
+    value: object
+
+
+@dataclass
+class Until:
+    """Waits until the background row has written this many lines to its
+    standard error, or its standard output."""
+    name: str
+    lines: int
+    stream: str = "err"  # or "out"
+
+
+@dataclass
+class StillRunning:
+    """The background row has not ended yet, before the event named."""
+    name: str
+    before: str
+
+
+@dataclass
+class End:
+    """Waits for the background row to end; with a signal, sends it first."""
+    name: str
+    signal: str = ""
 
 
 def value(reg, number):
@@ -68,6 +109,39 @@ def mii_refused(interface="eth0"):
     return Expect(f"SIOCGMIIPHY on {interface} failed: Operation not permitted\n", 255, KERNEL)
 
 
+def json_text(documents):
+    return json.dumps(documents, separators=(",", ":")) + "\n"
+
+
+def report(command, port=None, phy=None, errors=(), interface="eth0", **fields):
+    """One JSON report, its members in zorvex's order."""
+    return {"interface": interface, "command": command, "port": port, "phy_address": phy, "errors": list(errors),
+            **fields}
+
+
+def failure(request, errno, message):
+    return {"request": request, "errno": errno, "message": message}
+
+
+def every_port(command, fields, interface="eth0"):
+    """The JSON of a port all line: each port's report, its fields given by
+    fields(port)."""
+    return json_text([report(command, port, 0x10 | port, interface=interface, **fields(port)) for port in range(4)])
+
+
+def under_headers(text):
+    """The text of a port all line: each port's report, text(port), under
+    its header."""
+    return "".join(f"port {port}:\n" + text(port) for port in range(4))
+
+
+def mii_refused_json(command, port=None, interface="eth0"):
+    """What the kernel's refusal gives with --json: one document, with the
+    port named (none for port all) and no PHY address."""
+    return Expect(mii_refused(interface).stderr, 255, KERNEL, stdout=json_text(report(
+        command, port, interface=interface, errors=[failure("SIOCGMIIPHY", "EPERM", "Operation not permitted")])))
+
+
 # The module refuses a change of the mapping to the same caller, as the
 # kernel refuses a register write; the port count and the query stay open.
 ERROR = "command return error!\n"
@@ -76,6 +150,38 @@ CHANGE_REFUSED = Expect(ERROR, 255)
 NO_COMMON_MEDIA = ("Auto-negotiation enabled.\nNo common media type was autonegotiated!\n"
                    "This is extremely unusual and typically indicates a configuration error.\n"
                    "Perhaps the advertised capability set was intentionally limited.\nLink is up\n")
+
+
+def negotiated(media):
+    return f"Auto-negotiation enabled.\nThe autonegotiated media type is {media}.\nLink is up\n"
+
+
+# The link report's JSON fields, after the media-type's "option".
+def negotiated_fields(media, link=True):
+    return {"transceiver": True, "auto_negotiation": True, "partner_acknowledged": True, "media": media, "link": link}
+
+
+def forced_fields(speed, duplex):
+    return {"transceiver": True, "auto_negotiation": False, "speed": speed, "duplex": duplex, "link": True}
+
+
+READ_FAILED = "SIOCGMIIREG on eth0 failed: {EIO}\n"
+WRITE_FAILED = "SIOCSMIIREG on eth0 failed: {EOPNOTSUPP}\n"
+
+
+# What a UTC time of watch's stands as.
+TIME = "TIME"
+
+
+def watched(*links):
+    """watch port 1's lines: the link as it goes."""
+    return "".join(f"{TIME} eth0 port 1: link {link}, autonegotiated 100baseTx-FD\n" for link in links)
+
+
+def watched_json(*links):
+    return "".join(json_text(report("watch", 1, 0x11, time=TIME, **negotiated_fields("100baseTx-FD", link)))
+                   for link in links)
+
 
 ROWS = [
     # The port rules, with the count the driver gives.
@@ -145,6 +251,103 @@ ROWS = [
     Row("eth0 reg 4 0x0021 port 0",
         Expect("SIOCSMIIREG on eth0 failed: {EOPNOTSUPP}\nmii register 4 is 0x01e1\n", 255), mii_refused(),
         set={"fail_request": SIOCSMIIREG, "fail_errno": EOPNOTSUPP}),
+    # Every port at once, each report under its port's header; in JSON, a
+    # list. Port 3's partner still offers nothing.
+    Row("eth0 media-type port all", Expect(under_headers(lambda p: NO_COMMON_MEDIA if p == 3 else NEGOTIATED_UP)),
+        mii_refused()),
+    Row("--json eth0 media-type port all",
+        Expect("", stdout=every_port("media-type", lambda p: {"option": None, **negotiated_fields(
+            None if p == 3 else "100baseTx-FD")})),
+        mii_refused_json("media-type")),
+    Row("eth0 reg 5 port all", Expect(under_headers(lambda p: value(5, 0x4000 if p == 3 else 0x45e1).stderr)),
+        mii_refused()),
+    Row("--json eth0 reg 5 port all",
+        Expect("", stdout=every_port("reg", lambda p: {"register": 5, "value": 0x4000 if p == 3 else 0x45e1})),
+        mii_refused_json("reg")),
+    # Writes go port after port, each read back: 10 Mbit/s alone advertised.
+    Row("eth0 reg 4 0x0021 port all", Expect(under_headers(lambda p: value(4, 0x0021).stderr)), mii_refused()),
+    Row("--json eth0 reg 4 0x0061 port all",
+        Expect("", stdout=every_port("reg", lambda p: {"register": 4, "written": 0x61, "value": 0x61})),
+        mii_refused_json("reg")),
+    Row("eth0 media-type 100FD port all", Expect(under_headers(lambda p: forced(100, "full"))), mii_refused()),
+    Row("--json eth0 media-type 10HD port all",
+        Expect("", stdout=every_port("media-type", lambda p: {"option": "10HD", **forced_fields(10, "half")})),
+        mii_refused_json("media-type")),
+    # The lines that pause run side by side on the switch's two interfaces,
+    # text and JSON, so that the two seconds pass once for both: their writes
+    # are the same, and land long before either reads. Each pauses once for
+    # all four ports. Negotiated again, with the 10 Mbit/s advertisement.
+    Row("eth0 media-type auto port all", Expect(under_headers(lambda p: negotiated("10baseT-FD"))), mii_refused(),
+        start="text"),
+    Row("--json ethernet-switch media-type auto port all",
+        Expect("", stdout=every_port("media-type", lambda p: {"option": "auto", **negotiated_fields("10baseT-FD")},
+                                     interface="ethernet-switch")),
+        mii_refused_json("media-type", interface="ethernet-switch"), start="json"),
+    End("text"),
+    End("json"),
+    Row("eth0 phy-reset port all", Expect(under_headers(lambda p: NEGOTIATED_UP)), mii_refused(), start="text"),
+    Row("--json ethernet-switch phy-reset port all",
+        Expect("", stdout=every_port("phy-reset", lambda p: negotiated_fields("100baseTx-FD"),
+                                     interface="ethernet-switch")),
+        mii_refused_json("phy-reset", interface="ethernet-switch"), start="json"),
+    End("text"),
+    End("json"),
+    # A port's failures stand under its header, and the other ports still
+    # run; a failed write still gets its report. In JSON, each port's errors.
+    Row("eth0 reg 1 port all", Expect(under_headers(lambda p: READ_FAILED), 255), mii_refused(),
+        set={"fail_request": SIOCGMIIREG, "fail_errno": EIO}),
+    Row("--json eth0 reg 1 port all",
+        Expect(READ_FAILED * 4, 255, stdout=every_port("reg", lambda p: {
+            "errors": [failure("SIOCGMIIREG", "EIO", "{EIO}")], "register": 1})),
+        mii_refused_json("reg"), set={"fail_request": SIOCGMIIREG, "fail_errno": EIO}),
+    Row("eth0 media-type 10FD port all", Expect(under_headers(lambda p: WRITE_FAILED + NEGOTIATED_UP), 255),
+        mii_refused(), set={"fail_request": SIOCSMIIREG, "fail_errno": EOPNOTSUPP}),
+    Row("--json eth0 media-type 10FD port all",
+        Expect(WRITE_FAILED * 4, 255, stdout=every_port("media-type", lambda p: {
+            "errors": [failure("SIOCSMIIREG", "EOPNOTSUPP", "{EOPNOTSUPP}")], "option": "10FD",
+            **negotiated_fields("100baseTx-FD")})),
+        mii_refused_json("media-type"), set={"fail_request": SIOCSMIIREG, "fail_errno": EOPNOTSUPP}),
+    # The link as the exit status: 3 when one is down. link_down takes the
+    # ports' links down.
+    Row("eth0 link", refused(ON_SWITCH, "link")),
+    Row("eth0 link port all", Expect(under_headers(lambda p: f"Link is {'down' if p == 2 else 'up'}\n"), 3),
+        mii_refused(), set={"link_down": 0b0100}),
+    Row("--json eth0 link port all", Expect("", 3, stdout=every_port("link", lambda p: {"link": p in (1, 2)})),
+        mii_refused_json("link"), set={"link_down": 0b1001}),
+    Row("--json eth0 link port all", Expect("", stdout=every_port("link", lambda p: {"link": True})),
+        mii_refused_json("link")),
+    # The link bit latches low: a drop and a return that nobody saw still
+    # read low once, and link reads past it.
+    Write("link_down", 0b0010),
+    Write("link_down", 0),
+    Row("eth0 link port 1", Expect("Link is up\n"), mii_refused()),
+    Write("link_down", 0b0010),
+    Write("link_down", 0),
+    Row("eth0 reg 1 port 1", value(1, 0x7829), mii_refused()),
+    Row("eth0 reg 1 port 1", value(1, 0x782d), mii_refused()),
+    # Two watches, in text and in JSON Lines, see port 1's link go and come
+    # back, each line written at once, while two waits poll it: one of a
+    # second, which ends with the link still down, and one of five, which is
+    # still polling when the link comes back, after the first has ended and
+    # the watches have seen the drop.
+    Row("eth0 watch port 1", Expect(watched("up", "down", "up"), timed=True), mii_refused(), start="text"),
+    Row("--json eth0 watch port 1", Expect("", stdout=watched_json(True, False, True), timed=True),
+        mii_refused_json("watch", port=1), start="json"),
+    Until("text", 1),
+    Until("json", 1, "out"),
+    Row("eth0 link port 1 wait 1", Expect("Link is down\n", 3), mii_refused(), set={"link_down": 0b0010},
+        start="short"),
+    Row("eth0 link port 1 wait 5", Expect("Link is up\n"), mii_refused(), set={"link_down": 0b0010}, start="long"),
+    End("short"),
+    Until("text", 2),
+    Until("json", 2, "out"),
+    StillRunning("long", "the link came back"),
+    Write("link_down", 0),
+    End("long"),
+    Until("text", 3),
+    Until("json", 3, "out"),
+    End("text", "TERM"),
+    End("json", "TERM"),
 ]
 
 

@@ -14,6 +14,7 @@
  * count and the query), and refuses a change of the mapping as the kernel
  * refuses a register write.
  */
+#include <linux/bits.h>
 #include <linux/capability.h>
 #include <linux/compat.h>
 #include <linux/etherdevice.h>
@@ -126,6 +127,22 @@ static bool answers(int address)
 	return false;
 }
 
+/* The ports whose cable is out: their PHYs' link bit reads clear. Set
+ * through the parameter link_down, below. */
+static unsigned int link_down;
+
+static bool cable_out(int address)
+{
+	unsigned int out = READ_ONCE(link_down);
+	int port;
+
+	for (port = 0; port < port_limit(); port++) {
+		if ((out & BIT(port)) && port_address(port) == address)
+			return true;
+	}
+	return false;
+}
+
 /* Where nothing answers, the bus reads all ones, as a real one does. */
 static u16 phy_read(int address, int reg)
 {
@@ -136,7 +153,7 @@ static u16 phy_read(int address, int reg)
 		return 0xffff;
 	value = phy->regs[reg];
 	/* The link bit latches low: a drop shows on the first read after it. */
-	if (reg == MII_BMSR && phy->link_dropped) {
+	if (reg == MII_BMSR && (phy->link_dropped || cable_out(address))) {
 		value &= ~BMSR_LSTATUS;
 		phy->link_dropped = false;
 	}
@@ -227,6 +244,34 @@ static const struct kernel_param_ops port_reg_ops = {
 };
 module_param_cb(port_reg, &port_reg_ops, NULL, 0644);
 MODULE_PARM_DESC(port_reg, "\"<port> <register> <value>\" sets a register of a port's PHY");
+
+/* link_down: a bitmask of ports whose link is down, as if their cables were
+ * out, until the bit is cleared again. A drop latches, as it does in a PHY:
+ * a link back up before anybody read the status still reads low once. */
+static int link_down_set(const char *text, const struct kernel_param *kp)
+{
+	unsigned int before;
+	int error, port;
+
+	mutex_lock(&phy_lock);
+	before = link_down;
+	error = param_set_uint(text, kp);
+	if (!error) {
+		for (port = 0; port < port_limit(); port++) {
+			if (link_down & ~before & BIT(port))
+				phys[port_address(port)].link_dropped = true;
+		}
+	}
+	mutex_unlock(&phy_lock);
+	return error;
+}
+
+static const struct kernel_param_ops link_down_ops = {
+	.set = link_down_set,
+	.get = param_get_uint,
+};
+module_param_cb(link_down, &link_down_ops, &link_down, 0644);
+MODULE_PARM_DESC(link_down, "a bitmask of ports whose link is down (bit n: port n), latched as a PHY latches a drop");
 
 /* Counts the caller, and gives the errno of a request that is to fail. */
 static int arrival(int cmd)
