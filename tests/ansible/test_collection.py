@@ -476,6 +476,8 @@ def check_lint(lab):
 # starts by downloading pip's bootstrap script and then fills with pinned
 # versions from PyPI; neither is reachable, and Debian's versions of the
 # tools differ from the pins. The others need nothing but ansible-test.
+# check_sanity_scripts and check_pep8 run five of these seven without it;
+# ansible-doc is check_docs; pylint and import are not run.
 SANITY_NEEDS_PYPI = ["ansible-doc", "import", "pep8", "pylint", "runtime-metadata", "validate-modules",
                      "yamllint"]
 
@@ -487,6 +489,39 @@ def check_sanity(lab):
     check(code == 0, f"ansible-test sanity:\n{output}")
     ran = re.findall(r'^Running sanity test "([^"]+)"', output, re.M)
     check(len(ran) >= 20 and not set(ran) & set(SANITY_NEEDS_PYPI), f"ansible-test sanity ran {ran}")
+
+
+SANITY_SCRIPTS = "/usr/lib/python3/dist-packages/ansible_test/_util/controller/sanity"
+
+
+def check_sanity_scripts(lab):
+    """validate-modules, runtime-metadata and yamllint: the sanity tests'
+    own scripts, as ansible-test runs them, with Debian's voluptuous and
+    yamllint in place of its pinned ones; the findings that the collection's
+    ignore file lists are ignored, as ansible-test ignores them."""
+    copy = lab.copy("sanity-scripts")
+    env = dict(lab.env, ANSIBLE_COLLECTIONS_PATH=os.path.join(lab.tmp, "sanity-scripts"),
+               PYTHONPATH=os.path.join(SANITY_SCRIPTS, "validate-modules"))
+    with open(os.path.join(copy, "tests", "sanity", "ignore-2.14.txt")) as ignores:
+        ignored = {tuple(line.split("#")[0].split()) for line in ignores if line.strip()}
+    modules = sorted(f"plugins/modules/{name}" for name in os.listdir(os.path.join(copy, "plugins", "modules")))
+    done = subprocess.run(["/usr/bin/python3", os.path.join(SANITY_SCRIPTS, "validate-modules", "validate.py"),
+                           "--format", "json", "--collection", f"ansible_collections/{NAMESPACE}/{NAME}",
+                           "--collection-version", "1.0.0", "--plugin-type", "module", *modules],
+                          env=env, cwd=copy, capture_output=True, text=True)
+    found = [(path, f"validate-modules:{error['code']}", error["msg"])
+             for path, report in (json.loads(done.stdout or "{}")).items() for error in report["errors"]]
+    found = [finding for finding in found if finding[:2] not in ignored]
+    check(not done.stderr and not found, f"validate-modules: {found}{done.stderr}")
+    code, output = run(["/usr/bin/python3", os.path.join(SANITY_SCRIPTS, "code-smell", "runtime-metadata.py"),
+                        "meta/runtime.yml"], env, cwd=copy)
+    check(code == 0 and not output, f"runtime-metadata: {output}")
+    paths = [os.path.relpath(os.path.join(folder, f), copy) for folder, _, files in os.walk(copy)
+             for f in files if f.endswith((".yml", ".py"))]
+    done = subprocess.run(["/usr/bin/python3", os.path.join(SANITY_SCRIPTS, "yamllint", "yamllinter.py")],
+                          input="\n".join(paths), env=env, cwd=copy, capture_output=True, text=True)
+    check(done.returncode == 0 and not done.stderr and json.loads(done.stdout)["messages"] == [],
+          f"yamllint: {done.stdout}{done.stderr}")
 
 
 def check_pep8(lab):
@@ -511,7 +546,7 @@ def main():
         lab.start_sshd()
         lab.install_built()
         checks = [check_plays, check_failures, check_oldest_ansible, check_docs, check_build, check_lint,
-                  check_sanity, check_pep8]
+                  check_sanity, check_sanity_scripts, check_pep8]
         # The collection's own checks beside the plays, which run in order
         # on the one set of devices.
         with concurrent.futures.ThreadPoolExecutor(len(checks)) as pool:
