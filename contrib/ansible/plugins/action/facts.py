@@ -15,6 +15,8 @@ from ansible_collections.zorvex.mii.plugins.plugin_utils.zorvex import (
 # The keys every document has; the rest of a media-type report is the link.
 COMMON_KEYS = ('interface', 'command', 'port', 'phy_address', 'errors', 'option')
 STANDARD_REGISTERS = 16
+# The identifier's fields in info's report.
+IDENTIFIER_KEYS = ('oui_ieee', 'oui_straight', 'model', 'revision')
 
 
 def oui_text(oui):
@@ -38,7 +40,8 @@ def identifier(id1, id2):
 
 def unknown_command(failure):
     """A zorvex that refused the command line itself, after the link reads
-    showed the interface and its ports to be good: one older than it."""
+    showed the interface and its ports to be good: one without the command.
+    Its registers are read one by one, and its identifier decoded here."""
     return failure.run is not None and failure.run.document is None and failure.run.rc != 127
 
 
@@ -57,7 +60,7 @@ def registers(device, ports, links):
 
 def identifiers(device, ports, dumps):
     try:
-        return [info.get('identifier') for info in device.each_port(ports, 'info')]
+        return [dict((key, info.get(key)) for key in IDENTIFIER_KEYS) for info in device.each_port(ports, 'info')]
     except RequestFailed as failure:
         if not unknown_command(failure):
             raise
