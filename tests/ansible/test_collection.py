@@ -494,7 +494,7 @@ def check_lint(lab):
 # versions from PyPI; neither is reachable, and Debian's versions of the
 # tools differ from the pins. The others need nothing but ansible-test.
 # check_sanity_scripts and check_pep8 run five of these seven without it;
-# ansible-doc is check_docs; pylint and import are not run.
+# ansible-doc is check_docs, and import is what every play does.
 SANITY_NEEDS_PYPI = ["ansible-doc", "import", "pep8", "pylint", "runtime-metadata", "validate-modules",
                      "yamllint"]
 
@@ -512,10 +512,11 @@ SANITY_SCRIPTS = "/usr/lib/python3/dist-packages/ansible_test/_util/controller/s
 
 
 def check_sanity_scripts(lab):
-    """validate-modules, runtime-metadata and yamllint: the sanity tests'
-    own scripts, as ansible-test runs them, with Debian's voluptuous and
-    yamllint in place of its pinned ones; the findings that the collection's
-    ignore file lists are ignored, as ansible-test ignores them."""
+    """validate-modules, runtime-metadata, yamllint and pylint: the sanity
+    tests' own scripts and settings, as ansible-test runs them, with Debian's
+    voluptuous, yamllint and pylint in place of its pinned ones; the findings
+    that the collection's ignore file lists are ignored, as ansible-test
+    ignores them."""
     copy = lab.copy("sanity-scripts")
     env = dict(lab.env, ANSIBLE_COLLECTIONS_PATH=os.path.join(lab.tmp, "sanity-scripts"),
                PYTHONPATH=os.path.join(SANITY_SCRIPTS, "validate-modules"))
@@ -539,6 +540,19 @@ def check_sanity_scripts(lab):
                           input="\n".join(paths), env=env, cwd=copy, capture_output=True, text=True)
     check(done.returncode == 0 and not done.stderr and json.loads(done.stdout)["messages"] == [],
           f"yamllint: {done.stdout}{done.stderr}")
+    # pylint with the test's configuration and its own checkers, which read
+    # where the plugins are from the environment.
+    pylint = os.path.join(SANITY_SCRIPTS, "pylint")
+    env.update(PYTHONPATH=os.pathsep.join([os.path.join(pylint, "plugins"), env["ANSIBLE_COLLECTIONS_PATH"]]),
+               PYLINTHOME=lab.path("pylint"), ANSIBLE_TEST_MODULES_PATH=os.path.join(copy, "plugins", "modules", ""),
+               ANSIBLE_TEST_MODULE_UTILS_PATH=os.path.join(copy, "plugins", "module_utils", ""))
+    code, output = run(["/usr/bin/python3", "-m", "pylint", "--jobs", "0", "--reports", "n", "--score", "n",
+                        "--max-line-length", "160", "--max-complexity", "20",
+                        "--rcfile", os.path.join(pylint, "config", "collection.cfg"),
+                        "--load-plugins", "deprecated,pylint.extensions.mccabe,string_format,unwanted",
+                        "--collection-name", f"{NAMESPACE}.{NAME}", "--collection-version", "1.0.0",
+                        *[p for p in paths if p.endswith(".py")]], env, cwd=copy)
+    check(code == 0 and not output.strip(), f"pylint: {output}")
 
 
 def check_pep8(lab):
