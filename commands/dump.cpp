@@ -1,9 +1,71 @@
 // SPDX-License-Identifier: MIT
 #include "cli/command_table.h"
 #include "commands/handlers.h"
+#include "commands/json_writer.h"
+#include "commands/read_each_port.h"
+#include "commands/report.h"
+#include "phy/arguments.h"
+#include "phy/mii_access.h"
 
-int handle_dump(int /*sock*/, ifreq* /*block*/, const command_entry* entry, char** /*argv*/)
+#include <stdio.h>
+
+namespace {
+
+// What a port's dump read. Off the stack, where an array would cost every
+// frame that holds it a stack guard.
+struct {
+    int first;
+    int last;
+    int values[32]; // by register; -1: the read failed
+} dumped;
+
+bool dump_registers(int sock, ifreq* block, int phy)
 {
-    command_help(entry);
-    return -1;
+    bool read_all = true;
+    // A failed read has its message where it happened, and the dump goes on.
+    for (int reg = dumped.first; reg <= dumped.last; ++reg) {
+        int value = mii_read_register(sock, block, phy, reg);
+        dumped.values[reg] = value;
+        if (value < 0)
+            read_all = false;
+        else if (!json_report())
+            fprintf(stderr, "mii register %d is 0x%04x\n", reg, static_cast<unsigned int>(value));
+    }
+    return read_all;
+}
+
+void dump_json()
+{
+    json_key("registers");
+    json_open('[');
+    for (int reg = dumped.first; reg <= dumped.last; ++reg) {
+        json_open('{');
+        json_field_number("register", reg);
+        if (dumped.values[reg] >= 0)
+            json_field_number("value", dumped.values[reg]);
+        json_close('}');
+    }
+    json_close(']');
+}
+
+} // namespace
+
+// dump [N|N-M] [port N|port all]: registers 0 to 15, or the range named,
+// one line each.
+int handle_dump(int sock, ifreq* block, const command_entry* entry, char** argv)
+{
+    // Registers 16 to 31 are the vendor's: some clear on read or latch, and
+    // some drivers refuse or hang on them. Only a range that names them
+    // reads them.
+    dumped.first = 0;
+    dumped.last = 15;
+    char** port_args = &argv[3];
+    if (argv[3] != nullptr && !is_port_keyword(argv[3])) {
+        if (!read_register_range(argv[3], &dumped.first, &dumped.last)) {
+            command_help(entry);
+            return -1;
+        }
+        port_args = &argv[4];
+    }
+    return read_each_port(sock, block, entry, port_args, dump_registers, dump_json);
 }

@@ -31,7 +31,7 @@ _zorvex()
             [[ -e $path ]] && words+=" ${path##*/}"
         done
     elif [[ $cword -eq 2 ]]; then
-        words="media-type phy-reset reg vport link watch"
+        words="media-type phy-reset reg vport link watch dump info"
     elif [[ $previous == port* && $cword -gt 3 ]]; then
         words="all" # or a port number
     elif [[ $previous == wait && $command == link ]]; then
@@ -67,6 +67,11 @@ _zorvex()
                 ;;
             watch)
                 [[ $cword -eq 3 ]] && words="port"
+                ;;
+            dump | info)
+                # The port; for dump, also after a range of registers.
+                [[ $cword -eq 3 || ($command == dump && $cword -eq 4 && ${line[3]} != port*) ]] &&
+                    words="port"
                 ;;
         esac
     fi

@@ -48,7 +48,40 @@ bool read_whole_decimal(const char* text, int* value)
     return true;
 }
 
+bool is_digit(char symbol)
+{
+    return symbol >= '0' && symbol <= '9';
+}
+
+// One or two decimal digits: the end of the number, or null.
+const char* read_two_digits(const char* text, int* value)
+{
+    if (!is_digit(text[0]))
+        return nullptr;
+    int digits = is_digit(text[1]) ? 2 : 1;
+    if (is_digit(text[digits]))
+        return nullptr;
+    *value = digits == 1 ? text[0] - '0' : (text[0] - '0') * 10 + (text[1] - '0');
+    return text + digits;
+}
+
 } // namespace
+
+bool read_register_range(const char* text, int* first, int* last)
+{
+    int low = 0;
+    text = read_two_digits(text, &low);
+    if (text == nullptr)
+        return false;
+    int high = low;
+    if (*text == '-')
+        text = read_two_digits(text + 1, &high);
+    if (text == nullptr || *text != '\0' || low > high || high > 31)
+        return false;
+    *first = low;
+    *last = high;
+    return true;
+}
 
 bool read_register_number(const char* text, int* reg)
 {

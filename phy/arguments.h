@@ -8,6 +8,10 @@
 // digits to the end, 0 to 31.
 bool read_register_number(const char* text, int* reg);
 
+// A range of registers: "N" or "N-M", one or two decimal digits each,
+// 0 <= N <= M <= 31. A single register is the range N-N.
+bool read_register_range(const char* text, int* first, int* last);
+
 // A register value: leading white space, an optional "0x" or "0X", then
 // hexadecimal digits to the end, with no sign, 0 to 0xFFFF.
 bool read_register_value(const char* text, int* value);

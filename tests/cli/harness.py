@@ -215,22 +215,19 @@ def run_case(opts, case, workdir):
     command += args
     stderr = subprocess.PIPE
     out_sink = subprocess.PIPE
-    if case.stdout_to == "closed":
+    # A closed descriptor: the shell is the host's, and the simulated driver
+    # is built for zorvex's C library (musl's will not load into it):
+    # preloaded by the shell into zorvex alone.
+    closed = " ".join(redirect for redirect, sink in ((">&-", case.stdout_to), ("2>&-", case.stderr_to))
+                      if sink == "closed")
+    if closed:
         preload = env.pop("LD_PRELOAD", "")
-        command = ["/bin/sh", "-c", '[ -z "$1" ] || export LD_PRELOAD="$1"; shift; exec "$@" >&-', "sh", preload,
-                   executable or command[0], *command[1:]]
+        command = ["/bin/sh", "-c", f'[ -z "$1" ] || export LD_PRELOAD="$1"; shift; exec "$@" {closed}', "sh",
+                   preload, executable or command[0], *command[1:]]
         executable = None
-    elif case.stdout_to == "full":
+    if case.stdout_to == "full":
         out_sink = open("/dev/full", "wb")
-    if case.stderr_to == "closed":
-        # The shell is the host's, and the simulated driver is built for
-        # zorvex's C library (musl's will not load into it): preloaded by the
-        # shell into zorvex alone.
-        preload = env.pop("LD_PRELOAD", "")
-        command = ["/bin/sh", "-c", '[ -z "$1" ] || export LD_PRELOAD="$1"; shift; exec "$@" 2>&-', "sh", preload,
-                   executable or command[0], *command[1:]]
-        executable = None
-    elif case.stderr_to == "full":
+    if case.stderr_to == "full":
         stderr = open("/dev/full", "wb")
     try:
         # Cases run in threads, and a child of another thread holds copies of

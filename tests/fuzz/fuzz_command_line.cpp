@@ -15,6 +15,7 @@
 // ioctl, close, sleep, nanosleep and clock_gettime; descriptors, pauses and
 // clocks outside a run pass through.
 
+#include "cli/command_table.h"
 #include "cli/dispatch.h"
 #include "tests/sim/sim_driver.h"
 
@@ -289,10 +290,8 @@ int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // the commands that only read: they take the interface's one PHY.
     int failed = sim_failed_requests();
     const char* word = argc > 2 + json_first ? argv[2 + json_first] : "";
-    for (const char* reader : {"link", "watch", "dump", "info"}) {
-        if (std::strcmp(word, reader) == 0)
-            failed -= sim_unsupported_port_counts();
-    }
+    if (read_only_command_lookup(word) != nullptr)
+        failed -= sim_unsupported_port_counts();
     if (failed > 0 && (status & 0xFF) == 0)
         __builtin_trap();
     // link's answer for a link that is down, not a refusal.

@@ -19,7 +19,7 @@ opts = parser.parse_args()
 
 OPTIONS = ["auto", "100FD", "100HD", "10FD", "10HD"]
 CASES = [
-    (["eth0", ""], ["media-type", "phy-reset", "reg", "vport", "link", "watch"]),
+    (["eth0", ""], ["media-type", "phy-reset", "reg", "vport", "link", "watch", "dump", "info"]),
     (["eth0", "r"], ["reg"]),
     (["eth0", "media-type", ""], OPTIONS + ["port"]),
     (["eth0", "media-type", "1"], ["100FD", "100HD", "10FD", "10HD"]),
@@ -44,11 +44,19 @@ CASES = [
     (["eth0", "link", "wait", ""], []),
     (["eth0", "watch", ""], ["port"]),
     (["eth0", "watch", "port", ""], ["all"]),
+    (["eth0", "d"], ["dump"]),
+    (["eth0", "dump", ""], ["port"]),
+    (["eth0", "dump", "0-31", ""], ["port"]),
+    (["eth0", "dump", "0-31", "port", ""], ["all"]),
+    (["eth0", "dump", "port", "2", ""], []),
+    (["eth0", "info", ""], ["port"]),
+    (["eth0", "info", "port", ""], ["all"]),
+    (["eth0", "info", "port", "all", ""], []),
     # The options stand first only, and move the rest on by one word.
     (["-"], ["--json", "-j", "--help"]),
     (["--j"], ["--json"]),
     (["-j", "-"], []),
-    (["--json", "eth0", ""], ["media-type", "phy-reset", "reg", "vport", "link", "watch"]),
+    (["--json", "eth0", ""], ["media-type", "phy-reset", "reg", "vport", "link", "watch", "dump", "info"]),
     (["-j", "eth0", "p"], ["phy-reset"]),
     (["-j", "eth0", "media-type", ""], OPTIONS + ["port"]),
     (["--json", "eth0", "media-type", "auto", ""], ["port"]),

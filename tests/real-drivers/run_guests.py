@@ -85,6 +85,9 @@ class Line:
     # after it run, until a switch_cases.End of that name.
     background: str = ""
     timed: bool = False  # UTC times in ISO 8601 form stand as switch_cases.TIME in stderr and stdout
+    # Seconds the guest sleeps first: QEMU's e1000 and e1000e complete
+    # auto-negotiation on a timer of the guest's clock, 500 ms after a restart.
+    pause: int = 0
 
     def shown(self):
         return self.args + (" 2>&-" if self.stderr_closed else "")
@@ -131,7 +134,8 @@ GUESTS = [
         # The restart bit clears itself.
         Line("eth0 reg 0 0x1200", "mii register 0 is 0x1000\n", basis=EMULATED_PHY),
         # A success, and an unknown sub-command, with standard error closed.
-        Line("eth0 reg 4 0x01e1", "", stderr_closed=True, basis=EMULATED_PHY),
+        # The value is the PHY's own, which the restart above brought back.
+        Line("eth0 reg 4 0x0de1", "", stderr_closed=True, basis=EMULATED_PHY),
         Line("eth0 vport Enable", "", 1, stderr_closed=True),
         # No switch support: the driver refuses the port count.
         Line("eth0 reg 1", refused_count("reg"), 255),
@@ -146,6 +150,23 @@ GUESTS = [
         Line("eth0 link port 0", NOT_SWITCH + HELP["link"], 255),
         Line("eth0 link", "SIOCGMIIPHY on eth0 failed: Operation not permitted\n", 255, user="nobody"),
         Line("eth9 reg 1", "invalid interface name eth9\n" + HELP["reg"], 255),
+        # QEMU 7.2's e1000 PHY: Marvell's identifier, which is Marvell's OUI
+        # only when read straight. Register 1 tells extended status, but the
+        # PHY has no register 15: the view goes on without 1000BASE-T.
+        Line("eth0 info", "SIOCGMIIREG on eth0 failed: {EIO}\n"
+             "identifier: OUI 00-0A-C2 in IEEE 802.3 bit order, 00-50-43 read straight; model 2, revision 0\n"
+             "control: auto-negotiation on\nstatus: link up, auto-negotiation complete\n"
+             "abilities: 100baseTx-FD 100baseTx 10baseT-FD 10baseT\n"
+             "advertised: 100baseTx-FD 100baseTx 10baseT-FD 10baseT pause asym-pause\n"
+             "partner: 100baseTx-FD 100baseTx 10baseT-FD 10baseT\nmedia: 100baseTx-FD, negotiated\n", 255,
+             basis=EMULATED_PHY, pause=1),
+        # The vendor's registers when named; every register the PHY lacks is
+        # refused, and the dump goes on.
+        Line("eth0 dump 0-31", "".join(f"mii register {reg} is 0x{value:04x}\n" if value is not None
+                                       else "SIOCGMIIREG on eth0 failed: {EIO}\n" for reg, value in enumerate(
+                                           [0x1000, 0x796D, 0x0141, 0x0C20, 0x0DE1, 0x41E0, 0x0000, None, None,
+                                            0x0E00, 0x3C00, None, None, None, None, None, 0x0B60, 0xAC00, None,
+                                            None, 0x0170, 0x0000] + [None] * 10)), 255, basis=EMULATED_PHY),
         # Without privileges the MII requests are refused.
         Line("eth0 reg 4 0x01e1", "SIOCGMIIPHY on eth0 failed: Operation not permitted\n", 255, user="nobody"),
     ]),
@@ -156,10 +177,24 @@ GUESTS = [
         # It reads only the registers it keeps a copy of.
         Line("eth0 reg 31 0", "SIOCSMIIREG on eth0 failed: {EOPNOTSUPP}\nSIOCGMIIREG on eth0 failed: {EIO}\n",
              255),
+        # QEMU 7.2's e1000e PHY, which has extended status: 1000BASE-T
+        # negotiated with QEMU's partner.
+        Line("eth0 info",
+             "identifier: OUI 00-0A-C2 in IEEE 802.3 bit order, 00-50-43 read straight; model 11, revision 1\n"
+             "control: auto-negotiation on\nstatus: link up, auto-negotiation complete\n"
+             "abilities: 1000baseT-FD 1000baseT 100baseTx-FD 100baseTx 10baseT-FD 10baseT\n"
+             "advertised: 1000baseT-FD 100baseTx-FD 100baseTx 10baseT-FD 10baseT pause asym-pause\n"
+             "partner: 1000baseT-FD 1000baseT 100baseTx-FD 100baseT4 100baseTx 10baseT-FD 10baseT pause\n"
+             "media: 1000baseT-FD, negotiated\n", basis=EMULATED_PHY, pause=1),
+        Line("eth0 dump", "".join(f"mii register {reg} is 0x{value:04x}\n" if value is not None
+                                  else "SIOCGMIIREG on eth0 failed: {EIO}\n" for reg, value in enumerate(
+                                      [0x1140, 0x796D, 0x0141, 0x0CB1, 0x0DE1, 0x47E0, 0x0004, None, None, 0x0E00,
+                                       0x3C00, None, None, None, None, 0x3000])), 255, basis=EMULATED_PHY),
     ]),
     Guest("x86-64 pcnet", "amd64", "amd64", nic="pcnet", modules=["mii", "pcnet32"], lines=[
         # No MII at all: the PHY address is refused, and nothing is written.
         Line("eth0 reg 4 0x01e1", "SIOCGMIIPHY on eth0 failed: {EOPNOTSUPP}\n", 255),
+        Line("eth0 info", "SIOCGMIIPHY on eth0 failed: {EOPNOTSUPP}\n", 255),
     ]),
     Guest("armhf vexpress-a9 lan9118", "armmp", "armhf", nic="lan9118", modules=["libphy", "smsc", "smsc911x"],
           lines=[
@@ -170,6 +205,17 @@ GUESTS = [
               Line("eth0 reg 1", refused_count("reg"), 255),
               Line("eth0 link", "Link is up\n", basis=EMULATED_PHY),
               Line("eth9 reg 1", "invalid interface name eth9\n" + HELP["reg"], 255),
+              # QEMU 7.2's lan9118 PHY: SMSC's OUI in IEEE 802.3's order. Its
+              # partner's register never has the acknowledge bit.
+              Line("eth0 info",
+                   "identifier: OUI 00-80-0F in IEEE 802.3 bit order, 00-01-F0 read straight; model 13, revision 1\n"
+                   "control: auto-negotiation on\nstatus: link up, auto-negotiation complete\n"
+                   "abilities: 100baseTx-FD 100baseTx 10baseT-FD 10baseT\n"
+                   "advertised: 100baseTx-FD 100baseTx 10baseT-FD 10baseT pause asym-pause\n"
+                   "partner: 100baseTx-FD 100baseT4 10baseT-FD 10baseT pause asym-pause, not acknowledged\n"
+                   "media: none, the partner has not acknowledged\n", basis=EMULATED_PHY),
+              Line("eth0 dump", "".join(f"mii register {reg} is 0x{value:04x}\n" for reg, value in enumerate(
+                  [0x3000, 0x782D, 0x0007, 0xC0D1, 0x0DE1, 0x0F71, 0x0001] + [0] * 9)), basis=EMULATED_PHY),
           ]),
     Guest("x86-64 switch driver", "amd64", "amd64", switch_driver=True, lines=switch_lines()),
     Guest("armhf vexpress-a9 switch driver", "armmp", "armhf", switch_driver=True, lines=switch_lines()),
@@ -294,6 +340,8 @@ def init_script(guest):
             continue
         for name, value in line.setup:
             lines.append(f"echo '{value}' >{PARAMETERS}/{name} || echo '@@ZSETUP {number} {name}'")
+        if line.pause:
+            lines.append(f"sleep {line.pause}")
         errors = "2>&-" if line.stderr_closed else f"2>/tmp/r/{number}.err"
         files = f">/tmp/r/{number}.out {errors}"
         results = f"{files}; echo $? >/tmp/r/{number}.status"

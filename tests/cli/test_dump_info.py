@@ -1,0 +1,340 @@
+# SPDX-License-Identifier: MIT
+"""dump and info: the registers one line each, and the decoded view, in text
+and in JSON, on a register set per row; their port rules, which are those of
+media-type except that a driver without switch support has one PHY."""
+
+from harness import (COUNT, COUNT_REFUSED, HELP, NOT_SWITCH, ON_SWITCH, PHY, PLAIN, SWITCH, Case, error_text, opened,
+                     read, run)
+
+NO_SWITCH_SUPPORT = "fail SIOCGQUERYNUMPORTS EOPNOTSUPP\n"
+# Ports 0 to 3 at PHY addresses 0 to 3.
+SWITCH_AT_0 = "interface eth0\nports 4\nphy 0\n"
+READ_FAILED = "SIOCGMIIREG on eth0 failed: {}\n"
+
+
+def registers(values, phy=1):
+    """Scenario lines for {register: value or (values read in turn)}."""
+    return "".join(f"reg {phy} {reg} {' '.join(hex(v) for v in (value if isinstance(value, tuple) else (value,)))}\n"
+                   for reg, value in values.items())
+
+
+def doc(command, port=None, phy=1, errors=(), **fields):
+    return {"interface": "eth0", "command": command, "port": port, "phy_address": phy, "errors": list(errors),
+            **fields}
+
+
+def failure(name):
+    return {"request": "SIOCGMIIREG", "errno": name, "message": error_text(name)}
+
+
+# The two identifiers whose OUI tells the bit order apart: Micrel's, which is
+# Micrel's OUI in IEEE 802.3's order, and Marvell's as in the e1000's emulated
+# PHY, which is Marvell's only when read straight.
+MICREL = {2: 0x0022, 3: 0x1622}
+MARVELL = {2: 0x0141, 3: 0x0CC2}
+MICREL_TEXT = "identifier: OUI 00-10-A1 in IEEE 802.3 bit order, 00-08-85 read straight; model 34, revision 2\n"
+MARVELL_TEXT = "identifier: OUI 00-0A-C2 in IEEE 802.3 bit order, 00-50-43 read straight; model 12, revision 2\n"
+MICREL_JSON = {"oui_ieee": "00-10-A1", "oui_straight": "00-08-85", "model": 34, "revision": 2}
+MARVELL_JSON = {"oui_ieee": "00-0A-C2", "oui_straight": "00-50-43", "model": 12, "revision": 2}
+
+TEN_HUNDRED = ["100baseTx-FD", "100baseTx", "10baseT-FD", "10baseT"]
+GIGABIT = ["1000baseT-FD", "1000baseT", *TEN_HUNDRED]
+PLAIN_BITS = {"loopback": False, "power_down": False, "isolate": False, "remote_fault": False, "jabber": False}
+BASIC = [0, 1, 1, 2, 3, 4, 5]
+EXTENDED = [*BASIC, 15]
+ALL = [*EXTENDED, 9, 10]
+
+
+def view(identifier, control, status, abilities, advertised, partner, media):
+    return f"{identifier}control: {control}\nstatus: {status}\nabilities: {abilities}\nadvertised: {advertised}\n" \
+           f"partner: {partner}\nmedia: {media}\n"
+
+
+def decoded(identifier, link, complete, abilities, advertised, partner, acknowledged, gigabit, media,
+            negotiating=True, **bits):
+    return {"transceiver": True, **identifier, "auto_negotiation": negotiating, "link": link,
+            "auto_negotiation_complete": complete, **PLAIN_BITS, **bits, "abilities": abilities,
+            "advertised": advertised, "partner": partner, "partner_acknowledged": acknowledged, "gigabit": gigabit,
+            "media": media}
+
+
+# name, registers, the reads made, the text, the JSON members.
+REGISTER_SETS = [
+    # Register 15 holds 1000BASE-T, but register 1 says that there is no
+    # extended status: nothing past register 5 is read.
+    ("a 10/100 PHY without extended status", {0: 0x3100, 1: 0x786D, **MICREL, 4: 0x05E1, 5: 0x45E1, 15: 0x3000},
+     BASIC,
+     view(MICREL_TEXT, "auto-negotiation on", "link up, auto-negotiation complete", " ".join(TEN_HUNDRED),
+          " ".join(TEN_HUNDRED) + " pause", " ".join(TEN_HUNDRED) + " pause", "100baseTx-FD, negotiated"),
+     decoded(MICREL_JSON, True, True, TEN_HUNDRED, [*TEN_HUNDRED, "pause"], [*TEN_HUNDRED, "pause"], True, False,
+             "100baseTx-FD")),
+    ("a gigabit PHY", {0: 0x1140, 1: 0x796D, **MARVELL, 4: 0x0DE1, 5: 0x41E0, 15: 0x3000, 9: 0x0200, 10: 0x3C00},
+     ALL,
+     view(MARVELL_TEXT, "auto-negotiation on", "link up, auto-negotiation complete", " ".join(GIGABIT),
+          "1000baseT-FD " + " ".join(TEN_HUNDRED) + " pause asym-pause", " ".join(GIGABIT),
+          "1000baseT-FD, negotiated"),
+     decoded(MARVELL_JSON, True, True, GIGABIT, ["1000baseT-FD", *TEN_HUNDRED, "pause", "asym-pause"], GIGABIT,
+             True, True, "1000baseT-FD")),
+    # 1000BASE-T at half duplex goes before 100 Mbit/s at full.
+    ("gigabit at half duplex only", {0: 0x1140, 1: 0x796D, **MARVELL, 4: 0x01E1, 5: 0x41E0, 15: 0x1000, 9: 0x0100,
+                                     10: 0x0400},
+     ALL,
+     view(MARVELL_TEXT, "auto-negotiation on", "link up, auto-negotiation complete", "1000baseT " +
+          " ".join(TEN_HUNDRED), "1000baseT " + " ".join(TEN_HUNDRED), "1000baseT " + " ".join(TEN_HUNDRED),
+          "1000baseT, negotiated"),
+     decoded(MARVELL_JSON, True, True, ["1000baseT", *TEN_HUNDRED], ["1000baseT", *TEN_HUNDRED],
+             ["1000baseT", *TEN_HUNDRED], True, True, "1000baseT")),
+    ("a gigabit PHY, no partner", {0: 0x1140, 1: 0x7949, **MARVELL, 4: 0x0DE1, 15: 0x3000, 9: 0x0200},
+     ALL,
+     view(MARVELL_TEXT, "auto-negotiation on", "link down, auto-negotiation not complete", " ".join(GIGABIT),
+          "1000baseT-FD " + " ".join(TEN_HUNDRED) + " pause asym-pause", "none, not acknowledged",
+          "none, the partner has not acknowledged"),
+     decoded(MARVELL_JSON, False, False, GIGABIT, ["1000baseT-FD", *TEN_HUNDRED, "pause", "asym-pause"], [],
+             False, True, None)),
+    ("a partner without acknowledge", {0: 0x3100, 1: 0x7849, **MICREL, 4: 0x01E1, 5: 0x05E1},
+     BASIC,
+     view(MICREL_TEXT, "auto-negotiation on", "link down, auto-negotiation not complete", " ".join(TEN_HUNDRED),
+          " ".join(TEN_HUNDRED), " ".join(TEN_HUNDRED) + " pause, not acknowledged",
+          "none, the partner has not acknowledged"),
+     decoded(MICREL_JSON, False, False, TEN_HUNDRED, TEN_HUNDRED, [*TEN_HUNDRED, "pause"], False, False, None)),
+    # Extended status tells 1000BASE-X alone: registers 9 and 10 are not read.
+    ("extended status without 1000BASE-T", {0: 0x3100, 1: 0x796D, **MICREL, 4: 0x01E1, 5: 0x41E1, 15: 0xC000,
+                                            9: 0x0200, 10: 0x3C00},
+     EXTENDED,
+     view(MICREL_TEXT, "auto-negotiation on", "link up, auto-negotiation complete", " ".join(TEN_HUNDRED),
+          " ".join(TEN_HUNDRED), " ".join(TEN_HUNDRED), "100baseTx-FD, negotiated"),
+     decoded(MICREL_JSON, True, True, TEN_HUNDRED, TEN_HUNDRED, TEN_HUNDRED, True, False, "100baseTx-FD")),
+    # 100BASE-T4 goes before 100BASE-TX at half duplex.
+    ("100baseT4", {0: 0x1000, 1: 0xF86D, **MICREL, 4: 0x02A1, 5: 0x42A1},
+     BASIC,
+     view(MICREL_TEXT, "auto-negotiation on", "link up, auto-negotiation complete",
+          "100baseTx-FD 100baseT4 100baseTx 10baseT-FD 10baseT", "100baseT4 100baseTx 10baseT",
+          "100baseT4 100baseTx 10baseT", "100baseT4, negotiated"),
+     decoded(MICREL_JSON, True, True, ["100baseTx-FD", "100baseT4", *TEN_HUNDRED[1:]],
+             ["100baseT4", "100baseTx", "10baseT"], ["100baseT4", "100baseTx", "10baseT"], True, False,
+             "100baseT4")),
+    ("nothing in common", {0: 0x1000, 1: 0x786D, **MICREL, 4: 0x0021, 5: 0x4100},
+     BASIC,
+     view(MICREL_TEXT, "auto-negotiation on", "link up, auto-negotiation complete", " ".join(TEN_HUNDRED),
+          "10baseT", "100baseTx-FD", "none in common"),
+     decoded(MICREL_JSON, True, True, TEN_HUNDRED, ["10baseT"], ["100baseTx-FD"], True, False, None)),
+    # Forced modes, and every flag of registers 0 and 1 that is told when set.
+    ("forced 100 Mbit/s full duplex, loopback, remote fault, jabber", {0: 0x6100, 1: 0x7812, **MICREL,
+                                                                       4: 0x01E1},
+     BASIC,
+     view(MICREL_TEXT, "auto-negotiation off, loopback",
+          "link down, auto-negotiation not complete, remote fault, jabber", " ".join(TEN_HUNDRED),
+          " ".join(TEN_HUNDRED), "none, not acknowledged", "100baseTx-FD, forced"),
+     decoded(MICREL_JSON, False, False, TEN_HUNDRED, TEN_HUNDRED, [], False, False, "100baseTx-FD",
+             negotiating=False, speed=100, duplex="full", loopback=True, remote_fault=True, jabber=True)),
+    ("forced 10 Mbit/s half duplex, powered down and isolated", {0: 0x0C00, 1: 0x7809, **MICREL},
+     BASIC,
+     view(MICREL_TEXT, "auto-negotiation off, powered down, isolated", "link down, auto-negotiation not complete",
+          " ".join(TEN_HUNDRED), "none", "none, not acknowledged", "10baseT, forced"),
+     decoded(MICREL_JSON, False, False, TEN_HUNDRED, [], [], False, False, "10baseT", negotiating=False,
+             speed=10, duplex="half", power_down=True, isolate=True)),
+    ("forced 1000 Mbit/s full duplex", {0: 0x0140, 1: 0x796D, **MARVELL, 15: 0x3000},
+     ALL,
+     view(MARVELL_TEXT, "auto-negotiation off", "link up, auto-negotiation complete", " ".join(GIGABIT), "none",
+          "none, not acknowledged", "1000baseT-FD, forced"),
+     decoded(MARVELL_JSON, True, True, GIGABIT, [], [], False, True, "1000baseT-FD", negotiating=False,
+             speed=1000, duplex="full")),
+    ("forced 100 Mbit/s half duplex", {0: 0x2000, 1: 0x786D, **MICREL},
+     BASIC,
+     view(MICREL_TEXT, "auto-negotiation off", "link up, auto-negotiation complete", " ".join(TEN_HUNDRED), "none",
+          "none, not acknowledged", "100baseTx, forced"),
+     decoded(MICREL_JSON, True, True, TEN_HUNDRED, [], [], False, False, "100baseTx", negotiating=False,
+             speed=100, duplex="half")),
+    # The status register's second read tells the state now: a link that
+    # dropped and came back is up, and a link that has gone is down.
+    ("the link latched low", {0: 0x1000, 1: (0x7869, 0x786D), **MICREL, 4: 0x01E1, 5: 0x41E1},
+     BASIC,
+     view(MICREL_TEXT, "auto-negotiation on", "link up, auto-negotiation complete", " ".join(TEN_HUNDRED),
+          " ".join(TEN_HUNDRED), " ".join(TEN_HUNDRED), "100baseTx-FD, negotiated"),
+     decoded(MICREL_JSON, True, True, TEN_HUNDRED, TEN_HUNDRED, TEN_HUNDRED, True, False, "100baseTx-FD")),
+    ("the link gone", {0: 0x1000, 1: (0x787F, 0x7849), **MICREL, 4: 0x01E1, 5: 0x41E1},
+     BASIC,
+     view(MICREL_TEXT, "auto-negotiation on", "link down, auto-negotiation not complete", " ".join(TEN_HUNDRED),
+          " ".join(TEN_HUNDRED), " ".join(TEN_HUNDRED), "100baseTx-FD, negotiated"),
+     decoded(MICREL_JSON, False, False, TEN_HUNDRED, TEN_HUNDRED, TEN_HUNDRED, True, False, "100baseTx-FD")),
+    # No transceiver: the control register and the status register, twice,
+    # and nothing else; it is no failure.
+    ("no transceiver, all ones", {0: 0xFFFF, 1: 0xFFFF}, [0, 1, 1], "  No MII transceiver present!.\n",
+     {"transceiver": False}),
+    ("no transceiver, an empty status", {0: 0x1000, 2: 0x0022}, [0, 1, 1], "  No MII transceiver present!.\n",
+     {"transceiver": False}),
+]
+
+
+def info_cases():
+    cases = []
+    for name, values, reads, text, fields in REGISTER_SETS:
+        scenario = PLAIN + registers(values)
+        requests = opened(COUNT, PHY, *(read(1, reg) for reg in reads))
+        cases.append(Case("eth0 info", scenario=scenario, stderr=text, requests=requests, name=f"info: {name}"))
+        cases.append(Case("-j eth0 info", scenario=scenario, requests=requests, json=doc("info", **fields),
+                          name=f"info --json: {name}"))
+    return cases
+
+
+GIGABIT_PHY = {0: 0x1140, 1: 0x796D, **MARVELL, 4: 0x0DE1, 5: 0x41E0, 6: 0x0005, 15: 0x3000, 9: 0x0200,
+               10: 0x3C00, 17: 0xAC0C}
+GIGABIT_TEXT = REGISTER_SETS[1][3]
+GIGABIT_JSON = REGISTER_SETS[1][4]
+
+
+def dump_text(values, first=0, last=15):
+    return "".join(f"mii register {reg} is 0x{values.get(reg, 0):04x}\n" for reg in range(first, last + 1))
+
+
+def dump_json(values, first=0, last=15, failed=()):
+    return [{"register": reg} if reg in failed else {"register": reg, "value": values.get(reg, 0)}
+            for reg in range(first, last + 1)]
+
+
+def dump_reads(first=0, last=15, phy=1):
+    return [read(phy, reg) for reg in range(first, last + 1)]
+
+
+def refused(line, scenario=PLAIN):
+    """Refused before any request of its own: the command's help, and 255."""
+    return Case(line, scenario=scenario, stderr=HELP[line.split()[1]], status=255, requests=opened())
+
+
+def port_refused(line, message, scenario=SWITCH):
+    return Case(line, scenario=scenario, stderr=message + HELP[line.split()[1]], status=255,
+                requests=opened(COUNT))
+
+
+PLAIN_DUMP = PLAIN + registers(GIGABIT_PHY)
+EOPNOTSUPP_COUNT = PLAIN + NO_SWITCH_SUPPORT + registers(GIGABIT_PHY)
+
+dump_cases = [
+    # Registers 0 to 15 by default: the vendor's 16 to 31 only when named.
+    Case("eth0 dump", scenario=PLAIN_DUMP, stderr=dump_text(GIGABIT_PHY),
+         requests=opened(COUNT, PHY, *dump_reads())),
+    Case("-j eth0 dump", scenario=PLAIN_DUMP, requests=opened(COUNT, PHY, *dump_reads()),
+         json=doc("dump", registers=dump_json(GIGABIT_PHY))),
+    Case("eth0 dump 0-31", scenario=PLAIN_DUMP, stderr=dump_text(GIGABIT_PHY, 0, 31),
+         requests=opened(COUNT, PHY, *dump_reads(0, 31))),
+    Case("eth0 dump 17", scenario=PLAIN_DUMP, stderr=dump_text(GIGABIT_PHY, 17, 17),
+         requests=opened(COUNT, PHY, read(1, 17))),
+    Case("eth0 dump 9-10", scenario=PLAIN_DUMP, stderr=dump_text(GIGABIT_PHY, 9, 10),
+         requests=opened(COUNT, PHY, *dump_reads(9, 10))),
+    Case("eth0 dump 31-31", scenario=PLAIN_DUMP, stderr=dump_text(GIGABIT_PHY, 31, 31),
+         requests=opened(COUNT, PHY, read(1, 31))),
+    Case("eth0 dump 04-07", scenario=PLAIN_DUMP, stderr=dump_text(GIGABIT_PHY, 4, 7),
+         requests=opened(COUNT, PHY, *dump_reads(4, 7))),
+    # A range that is not one, before any request.
+    *[refused(f"eth0 dump {text}") for text in ["32", "0-32", "5-3", "-1", "1-", "-", "x", "1x", "1-2x", "001",
+                                                 "1--2", "' 1'", "''", "+1", "0x1", "1-+2", "99999999999"]],
+    # A read that fails has its message where it happened, and the dump goes
+    # on; the run fails.
+    Case("eth0 dump 2-5", scenario=PLAIN_DUMP + "fail SIOCGMIIREG EIO reg 3\n",
+         stderr=dump_text(GIGABIT_PHY, 2, 2) + READ_FAILED.format(error_text("EIO")) +
+         dump_text(GIGABIT_PHY, 4, 5), status=255, requests=opened(COUNT, PHY, *dump_reads(2, 5))),
+    Case("-j eth0 dump 2-5", scenario=PLAIN_DUMP + "fail SIOCGMIIREG EIO reg 3\n",
+         stderr=READ_FAILED.format(error_text("EIO")), status=255, requests=opened(COUNT, PHY, *dump_reads(2, 5)),
+         json=doc("dump", errors=[failure("EIO")], registers=dump_json(GIGABIT_PHY, 2, 5, failed=[3]))),
+    # On a switch: a port, or every port, each under its header.
+    Case("eth0 dump 0-1 port 2", scenario=SWITCH + registers({0: 0x3100, 1: 0x786D}, phy=3),
+         stderr="mii register 0 is 0x3100\nmii register 1 is 0x786d\n",
+         requests=opened(COUNT, PHY, *dump_reads(0, 1, phy=3))),
+    Case("-j eth0 dump 1 port 2", scenario=SWITCH + registers({1: 0x786D}, phy=3),
+         requests=opened(COUNT, PHY, read(3, 1)),
+         json=doc("dump", port=2, phy=3, registers=[{"register": 1, "value": 0x786D}])),
+    Case("eth0 dump 1 port all", scenario=SWITCH_AT_0 + "".join(registers({1: 0x7800 + port}, phy=port)
+                                                                for port in range(4)),
+         stderr="".join(f"port {port}:\nmii register 1 is 0x780{port}\n" for port in range(4)),
+         requests=opened(COUNT, PHY, *(read(port, 1) for port in range(4)))),
+    Case("-j eth0 dump 1 port all", scenario=SWITCH_AT_0 + "".join(registers({1: 0x7800 + port}, phy=port)
+                                                                   for port in range(4)),
+         requests=opened(COUNT, PHY, *(read(port, 1) for port in range(4))),
+         json=[doc("dump", port=port, phy=port, registers=[{"register": 1, "value": 0x7800 + port}])
+               for port in range(4)]),
+    # A failed read on one port of several: its message under its header,
+    # in its document's errors, and the other ports still read.
+    Case("eth0 dump 1 port all", scenario=SWITCH_AT_0 + "fail SIOCGMIIREG EIO nth 2\n",
+         stderr="port 0:\nmii register 1 is 0x0000\nport 1:\n" + READ_FAILED.format(error_text("EIO")) +
+         "port 2:\nmii register 1 is 0x0000\nport 3:\nmii register 1 is 0x0000\n", status=255,
+         requests=opened(COUNT, PHY, *(read(port, 1) for port in range(4))), name="dump: a port of several fails"),
+    Case("-j eth0 dump 1 port all", scenario=SWITCH_AT_0 + "fail SIOCGMIIREG EIO nth 2\n",
+         stderr=READ_FAILED.format(error_text("EIO")), status=255,
+         requests=opened(COUNT, PHY, *(read(port, 1) for port in range(4))),
+         json=[doc("dump", port=port, phy=port, errors=[failure("EIO")] if port == 1 else [],
+                   registers=[{"register": 1}] if port == 1 else [{"register": 1, "value": 0}])
+               for port in range(4)], name="dump --json: a port of several fails"),
+    # The port rules of media-type.
+    port_refused("eth0 dump", ON_SWITCH),
+    port_refused("eth0 dump 0-3", ON_SWITCH),
+    port_refused("eth0 dump port 4", "Invalid port, interface eth0 Ethernet Switch port range 0 to 3\n"),
+    port_refused("eth0 dump port 1", NOT_SWITCH, scenario=PLAIN),
+    port_refused("eth0 dump 0-31 port all", NOT_SWITCH, scenario=PLAIN),
+    refused("eth0 dump 0-3 foo", scenario=SWITCH),
+    # A driver without switch support refuses the count with EOPNOTSUPP: a
+    # command that only reads then works on its one PHY, without a word.
+    Case("eth0 dump", scenario=EOPNOTSUPP_COUNT, stderr=dump_text(GIGABIT_PHY),
+         requests=opened(COUNT, PHY, *dump_reads())),
+    Case("-j eth0 dump 17", scenario=EOPNOTSUPP_COUNT, requests=opened(COUNT, PHY, read(1, 17)),
+         json=doc("dump", registers=[{"register": 17, "value": 0xAC0C}])),
+    # There it has no port to name.
+    port_refused("eth0 dump port 0", NOT_SWITCH, scenario=EOPNOTSUPP_COUNT),
+    # Any other refusal of the count fails as it does for every command.
+    port_refused("eth0 dump", COUNT_REFUSED, scenario=PLAIN + "fail SIOCGQUERYNUMPORTS EIO\n"),
+    port_refused("eth0 dump 0-31", COUNT_REFUSED, scenario=PLAIN + "fail SIOCGQUERYNUMPORTS EIO\n"),
+]
+
+info_frame_cases = [
+    # The same view on a driver without switch support, on a port, and on
+    # every port, each under its header.
+    Case("eth0 info", scenario=EOPNOTSUPP_COUNT, stderr=GIGABIT_TEXT,
+         requests=opened(COUNT, PHY, *(read(1, reg) for reg in ALL))),
+    Case("eth0 info port 2", scenario=SWITCH + registers(GIGABIT_PHY, phy=3), stderr=GIGABIT_TEXT,
+         requests=opened(COUNT, PHY, *(read(3, reg) for reg in ALL))),
+    Case("-j eth0 info port 2", scenario=SWITCH + registers(GIGABIT_PHY, phy=3),
+         requests=opened(COUNT, PHY, *(read(3, reg) for reg in ALL)),
+         json=doc("info", port=2, phy=3, **GIGABIT_JSON)),
+    # Port 1 answers; the others have no transceiver.
+    Case("eth0 info port all", scenario=SWITCH_AT_0 + registers(GIGABIT_PHY, phy=1),
+         stderr="port 0:\n  No MII transceiver present!.\nport 1:\n" + GIGABIT_TEXT +
+         "port 2:\n  No MII transceiver present!.\nport 3:\n  No MII transceiver present!.\n",
+         requests=opened(COUNT, PHY, *(read(port, reg) for port in range(4)
+                                       for reg in (ALL if port == 1 else [0, 1, 1])))),
+    Case("-j eth0 info port all", scenario=SWITCH_AT_0 + registers(GIGABIT_PHY, phy=1),
+         requests=opened(COUNT, PHY, *(read(port, reg) for port in range(4)
+                                       for reg in (ALL if port == 1 else [0, 1, 1]))),
+         json=[doc("info", port=port, phy=port, **(GIGABIT_JSON if port == 1 else {"transceiver": False}))
+               for port in range(4)]),
+    # A failed read ends the view of its port, after its message: nothing is
+    # decoded from a register that was not read.
+    Case("eth0 info", scenario=PLAIN_DUMP + "fail SIOCGMIIREG EIO reg 4\n",
+         stderr=READ_FAILED.format(error_text("EIO")), status=255,
+         requests=opened(COUNT, PHY, *(read(1, reg) for reg in [0, 1, 1, 2, 3, 4]))),
+    Case("-j eth0 info", scenario=PLAIN_DUMP + "fail SIOCGMIIREG EIO reg 2\n",
+         stderr=READ_FAILED.format(error_text("EIO")), status=255,
+         requests=opened(COUNT, PHY, *(read(1, reg) for reg in [0, 1, 1, 2])),
+         json=doc("info", errors=[failure("EIO")])),
+    # But the 1000BASE-T registers are an addition: without them, the view
+    # goes on, and the run still fails.
+    Case("eth0 info", scenario=PLAIN_DUMP + "fail SIOCGMIIREG EIO reg 15\n",
+         stderr=READ_FAILED.format(error_text("EIO")) +
+         view(MARVELL_TEXT, "auto-negotiation on", "link up, auto-negotiation complete", " ".join(TEN_HUNDRED),
+              " ".join(TEN_HUNDRED) + " pause asym-pause", " ".join(TEN_HUNDRED), "100baseTx-FD, negotiated"),
+         status=255, requests=opened(COUNT, PHY, *(read(1, reg) for reg in EXTENDED)),
+         name="info: register 15 refused"),
+    Case("-j eth0 info", scenario=PLAIN_DUMP + "fail SIOCGMIIREG EIO reg 9\n",
+         stderr=READ_FAILED.format(error_text("EIO")), status=255,
+         requests=opened(COUNT, PHY, *(read(1, reg) for reg in [*EXTENDED, 9])),
+         json=doc("info", errors=[failure("EIO")],
+                  **decoded(MARVELL_JSON, True, True, TEN_HUNDRED, [*TEN_HUNDRED, "pause", "asym-pause"],
+                            TEN_HUNDRED, True, False, "100baseTx-FD")),
+         name="info --json: register 9 refused"),
+    port_refused("eth0 info", ON_SWITCH),
+    port_refused("eth0 info port 1", NOT_SWITCH, scenario=PLAIN),
+    port_refused("eth0 info port all", NOT_SWITCH, scenario=EOPNOTSUPP_COUNT),
+    port_refused("eth0 info", COUNT_REFUSED, scenario=PLAIN + "fail SIOCGQUERYNUMPORTS EIO\n"),
+    refused("eth0 info 0-3"),
+    refused("eth0 info foo", scenario=SWITCH),
+]
+
+run(info_cases() + dump_cases + info_frame_cases)
