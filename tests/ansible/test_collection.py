@@ -379,19 +379,12 @@ def statuses(results):
     return [(r["host"], r["task"], r["status"]) for r in results]
 
 
-def facts_commands(lab, host):
-    """What facts runs: with a zorvex that has dump and info, each once for
-    every port; with one that has not, the registers one by one."""
-    switch = host != "plain"
-    dump = ["dump", "port", "0"] if switch else ["dump"]
-    has_dump = subprocess.run([lab.path(host, "zorvex"), "--json", "eth0", *dump], capture_output=True,
-                              text=True).stdout != ""
-    every = " port all" if switch else ""
-    media = ["media-type port all"] + ([] if switch else ["media-type"])
-    if has_dump:
-        return media + [f"dump{every}", f"info{every}"]
-    ports = [f" port {port}" for port in range(4)] if switch else [""]
-    return media + [f"dump{every}"] + [f"reg {r}{port}" for port in ports for r in range(16)] + [f"info{every}"]
+def facts_commands(host):
+    """What facts runs: the link, the registers and the decoded view of every
+    port at once; a plain interface refuses `port all`."""
+    if host == "plain":
+        return ["media-type port all", "media-type", "dump", "info"]
+    return ["media-type port all", "dump port all", "info port all"]
 
 
 def check_plays(lab):
@@ -429,7 +422,7 @@ def check_plays(lab):
                 facts = r["result"]["ansible_facts"]["zorvex"]
                 check(facts == FACTS[r["host"]], f"{r['host']}'s facts: {facts}")
                 commands = [line.split(" --json eth0 ", 1)[1] for line in r["result"]["commands"]]
-                check(commands == facts_commands(lab, r["host"]), f"{r['host']}'s facts ran {commands}")
+                check(commands == facts_commands(r["host"]), f"{r['host']}'s facts ran {commands}")
 
 
 def check_failures(lab):

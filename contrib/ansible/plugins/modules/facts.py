@@ -13,8 +13,6 @@ description:
     C(zorvex), keyed by interface.
   - Without I(port), a switch gives every port, and a plain interface, which refuses C(port all)
     before asking anything, its one PHY.
-  - Where zorvex refuses C(dump) or C(info) as commands it does not have, the registers are read one
-    by one with C(reg), and the identifier is decoded from registers 2 and 3 here, under the same keys.
   - Only reads; it never reports a change.
 version_added: 1.0.0
 author: zorvex developers (!UNKNOWN)
