@@ -157,6 +157,10 @@ int answer(unsigned long request, ifreq* block)
         return 0;
     case vport_enable:
     case vport_disable:
+        // As the worked example's driver: enable sets 1, disable 0, and the
+        // state file keeps it for the next run.
+        sim.sc.vport = request == vport_enable ? 1 : 0;
+        save_state();
         return 0;
     default:
         return fail_with(EOPNOTSUPP);

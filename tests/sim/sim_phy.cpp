@@ -152,6 +152,7 @@ void save_state()
     }
     for (int i = 0; i < sim.sc.latched_count; ++i)
         fprintf(file, "latched %d\n", sim.sc.latched[i]);
+    fprintf(file, "vport %u\n", static_cast<unsigned>(sim.sc.vport));
     fclose(file);
 }
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The scenario: its text, read line by line, and the state file that
-// carries the registers from run to run.
+// carries the registers and the VLAN port mapping from run to run.
 #include "sim_state.h"
 
 #include <errno.h>

@@ -1,0 +1,86 @@
+# SPDX-License-Identifier: MIT
+
+from __future__ import absolute_import, division, print_function
+
+__metaclass__ = type
+
+DOCUMENTATION = r'''
+module: reg
+short_description: Sets an MII register, or some of its bits, with zorvex
+description:
+  - Reads the register on each port (C(zorvex --json IFACE reg N port P)), and writes it
+    (C(reg N 0xVALUE port P)) only on the ports where the bits under the mask differ from the wanted value.
+    The bits outside the mask keep the value that was read.
+  - Every port is read before any is written. The ports are written in order, and a write that fails
+    ends the task there.
+  - A register whose read-back differs from what was written, under the mask, gets a warning, since the
+    next run would write it again. Self-clearing bits, such as the reset and restart bits of the control
+    register, belong outside the mask.
+version_added: 1.0.0
+author: zorvex developers (!UNKNOWN)
+options:
+  register:
+    description:
+      - The register number, from 0 to 31.
+    type: raw
+    required: true
+  value:
+    description:
+      - The wanted value, from 0 to 0xFFFF, as a number or as text (C("0x01e1")).
+    type: raw
+    required: true
+  mask:
+    description:
+      - The bits of the register that the task sets, from 0 to 0xFFFF; the others are left as they are.
+    type: raw
+    default: 0xFFFF
+extends_documentation_fragment:
+  - zorvex.mii.device
+  - zorvex.mii.device.ports
+'''
+
+EXAMPLES = r'''
+- name: Every port advertises 10/100 in both duplexes, with pause
+  zorvex.mii.reg:
+    interface: eth0
+    port: all
+    register: 4
+    value: "0x05e1"
+
+- name: Port 1 stops advertising 100BASE-TX full duplex, and keeps the rest
+  zorvex.mii.reg:
+    interface: eth0
+    port: 1
+    register: 4
+    value: 0
+    mask: "0x0100"
+'''
+
+RETURN = r'''
+ports:
+  description: One entry a port, in the order read.
+  returned: always
+  type: list
+  elements: dict
+  contains:
+    port:
+      description: The port; null on a plain interface.
+      type: int
+    before:
+      description: The value read.
+      type: int
+      sample: 481
+    after:
+      description: The value read back after the write; the value read when nothing was written, and in
+        check mode the value that would be written.
+      type: int
+      sample: 1505
+    changed:
+      description: Whether this port's register differed from the wanted value.
+      type: bool
+commands:
+  description: The zorvex command lines that were run, in order.
+  returned: always
+  type: list
+  elements: str
+'''
