@@ -9,7 +9,7 @@ from ansible.plugins.action import ActionBase
 from ansible_collections.zorvex.mii.plugins.plugin_utils.zorvex import (
     MEDIA, PORT_OPTION, Device, RequestFailed, diff_text, port_label, port_selection, port_words, validated)
 
-SPEC = dict(PORT_OPTION, media={'type': 'str', 'required': True, 'choices': list(MEDIA)})
+OPTIONS = dict(PORT_OPTION, media={'type': 'str', 'required': True, 'choices': list(MEDIA)})
 
 
 def media_setting(report):
@@ -26,7 +26,7 @@ class ActionModule(ActionBase):
 
     def run(self, tmp=None, task_vars=None):
         result = super(ActionModule, self).run(tmp, task_vars)
-        args = validated(self, SPEC)
+        args = validated(self, OPTIONS)
         device = Device(self, task_vars or {}, args)
         wanted = args['media']
         ports = []

@@ -10,15 +10,15 @@ from ansible_collections.zorvex.mii.plugins.plugin_utils.zorvex import (
     PORT_OPTION, Device, RequestFailed, diff_text, port_label, port_selection, port_words, validated,
     whole_number)
 
-SPEC = dict(PORT_OPTION, register={'type': 'raw', 'required': True}, value={'type': 'raw', 'required': True},
-            mask={'type': 'raw', 'default': 0xFFFF})
+OPTIONS = dict(PORT_OPTION, register={'type': 'raw', 'required': True}, value={'type': 'raw', 'required': True},
+               mask={'type': 'raw', 'default': 0xFFFF})
 
 
 class ActionModule(ActionBase):
 
     def run(self, tmp=None, task_vars=None):
         result = super(ActionModule, self).run(tmp, task_vars)
-        args = validated(self, SPEC)
+        args = validated(self, OPTIONS)
         register = whole_number(args['register'], 'register', 31)
         mask = whole_number(args['mask'], 'mask', 0xFFFF)
         value = whole_number(args['value'], 'value', 0xFFFF) & mask

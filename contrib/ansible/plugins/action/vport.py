@@ -8,7 +8,7 @@ __metaclass__ = type
 from ansible.plugins.action import ActionBase
 from ansible_collections.zorvex.mii.plugins.plugin_utils.zorvex import Device, RequestFailed, validated
 
-SPEC = {'enabled': {'type': 'bool', 'required': True}}
+OPTIONS = {'enabled': {'type': 'bool', 'required': True}}
 
 
 def state(enabled):
@@ -19,7 +19,7 @@ class ActionModule(ActionBase):
 
     def run(self, tmp=None, task_vars=None):
         result = super(ActionModule, self).run(tmp, task_vars)
-        args = validated(self, SPEC)
+        args = validated(self, OPTIONS)
         device = Device(self, task_vars or {}, args)
         wanted = args['enabled']
         result['changed'] = False

@@ -221,10 +221,10 @@ def port_selection(value):
     return ports
 
 
-def validated(action, spec):
-    """The task's options checked against `spec`, with the shared ones."""
+def validated(action, options):
+    """The task's options checked against `options`, with the shared ones."""
     argument_spec = dict(DEVICE_OPTIONS)
-    argument_spec.update(spec)
+    argument_spec.update(options)
     return action.validate_argument_spec(argument_spec=argument_spec)[1]
 
 
