@@ -63,16 +63,11 @@ const command_entry* read_only_command_lookup(const char* word)
 
 namespace {
 
+constexpr char usage_line[] = "Usage: zorvex <interface> <command> [arguments...]\n\ncommands:\n";
+
 void write_command_help(FILE* out, const command_entry* entry)
 {
     fprintf(out, "  %s %s\n\n", entry->name, entry->help_text);
-}
-
-void write_usage(FILE* out)
-{
-    fputs("Usage: zorvex <interface> <command> [arguments...]\n\ncommands:\n", out);
-    for (const command_entry& entry : command_table)
-        write_command_help(out, &entry);
 }
 
 } // namespace
@@ -90,12 +85,15 @@ void command_helpall()
 
 void print_usage()
 {
-    write_usage(stderr);
+    fputs(usage_line, stderr);
+    command_helpall();
 }
 
 void print_help()
 {
-    write_usage(stdout);
+    fputs(usage_line, stdout);
+    for (const command_entry& entry : command_table)
+        write_command_help(stdout, &entry);
     for (const command_entry& entry : read_only_commands)
         write_command_help(stdout, &entry);
     fputs("options, before the interface:\n"
