@@ -8,7 +8,7 @@
 
 # The release's version and zorvex.hash's line for its tarball are written
 # by zorvex's scripts/release.
-ZORVEX_VERSION = 0.1.0
+ZORVEX_VERSION = 0.2.0
 ZORVEX_SOURCE = zorvex-$(ZORVEX_VERSION).tar.xz
 # A placeholder: zorvex has no release host yet. Replace it with the site
 # that serves zorvex-$(ZORVEX_VERSION).tar.xz.
