@@ -6,10 +6,9 @@
 #include "commands/poll_clock.h"
 #include "phy/arguments.h"
 #include "phy/driver_requests.h"
+#include "phy/link_status.h"
 #include "phy/mii_access.h"
 
-#include <errno.h>
-#include <linux/mii.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -26,23 +25,6 @@ struct link_probe {
     bool up;
     int error; // errno of the read that failed; 0 when none did
 };
-
-// The status register, twice: its link bit latches low, so the first read
-// clears a past drop and the second tells the state now. Without messages:
-// a failure is told with the port's report.
-void probe_link(int sock, ifreq* block, int phy, link_probe* probe)
-{
-    int status = 0;
-    for (int i = 0; i < 2; ++i) {
-        status = mii_try_read_register(sock, block, phy, MII_BMSR);
-        if (status < 0) {
-            probe->error = errno;
-            return;
-        }
-    }
-    probe->read = true;
-    probe->up = (status & BMSR_LSTATUS) != 0;
-}
 
 // Where the words of `link [port N|port all] [wait SECONDS]` stand. false
 // when something else stands there.
@@ -74,8 +56,10 @@ void poll_links(int sock, ifreq* block, const phy_target* target, int wait_secon
             link_probe* probe = &probes[port - target->ports.first];
             if (probe->up)
                 continue;
+            // Without messages: a failure is told with the port's report.
             *probe = {};
-            probe_link(sock, block, target_phy(target, port), probe);
+            probe->error = read_link_quietly(sock, block, target_phy(target, port), &probe->up);
+            probe->read = probe->error == 0;
             failed = failed || probe->error != 0;
             waiting = waiting || !probe->up;
         }

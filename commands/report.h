@@ -40,8 +40,9 @@ void begin_report(command_report* report, const char* command, const ifreq* bloc
 // its own, then closes it with json_close('}').
 void json_open_report(const command_report* report);
 
-// A command line refused by the port rules: a JSON report only when a
-// request failed on the way, and the run fails.
+// A run that ends before its ports are reached, refused by the port rules or
+// by the driver's PHY address: a JSON report only when a request failed on
+// the way, and the run fails.
 int refuse_report(const command_report* report);
 
 // The link status report's members.

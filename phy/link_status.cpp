@@ -3,8 +3,10 @@
 
 #include "phy/mii_access.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <linux/mii.h>
+#include <linux/sockios.h>
 
 namespace {
 
@@ -67,17 +69,27 @@ bool read_link_mode(int sock, ifreq* block, int phy, link_state* state)
     return true;
 }
 
-bool read_link(int sock, ifreq* block, int phy, link_state* state)
+int read_link_quietly(int sock, ifreq* block, int phy, bool* up)
 {
     // The link bit latches low: the first read clears a past drop, the second
     // tells the state now.
-    if (mii_read_register(sock, block, phy, MII_BMSR) < 0)
+    int status = 0;
+    for (int read = 0; read < 2; ++read) {
+        status = mii_try_read_register(sock, block, phy, MII_BMSR);
+        if (status < 0)
+            return errno;
+    }
+    *up = any_set(status, BMSR_LSTATUS);
+    return 0;
+}
+
+bool read_link(int sock, ifreq* block, int phy, link_state* state)
+{
+    if (int error = read_link_quietly(sock, block, phy, &state->link); error != 0) {
+        mii_request_failed(block, SIOCGMIIREG, error);
         return false;
-    int status = mii_read_register(sock, block, phy, MII_BMSR);
-    if (status < 0)
-        return false;
+    }
     state->link_read = true;
-    state->link = any_set(status, BMSR_LSTATUS);
     return true;
 }
 
