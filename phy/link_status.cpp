@@ -69,7 +69,7 @@ bool read_link_mode(int sock, ifreq* block, int phy, link_state* state)
     return true;
 }
 
-int read_link_quietly(int sock, ifreq* block, int phy, bool* up)
+int read_link_quietly(int sock, ifreq* block, int phy, bool* link_up)
 {
     // The link bit latches low: the first read clears a past drop, the second
     // tells the state now.
@@ -79,7 +79,7 @@ int read_link_quietly(int sock, ifreq* block, int phy, bool* up)
         if (status < 0)
             return errno;
     }
-    *up = any_set(status, BMSR_LSTATUS);
+    *link_up = any_set(status, BMSR_LSTATUS);
     return 0;
 }
 
