@@ -2,9 +2,9 @@
 #include "cli/dispatch.h"
 
 #include "cli/command_table.h"
-#include "commands/report.h"
 #include "phy/driver_requests.h"
 #include "phy/request_failures.h"
+#include "report/report.h"
 
 #include <stdio.h>
 #include <string.h>

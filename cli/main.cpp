@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "cli/dispatch.h"
-#include "commands/report.h"
+#include "report/report.h"
 
 #include <fcntl.h>
 #include <signal.h>

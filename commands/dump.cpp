@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "cli/command_table.h"
+#include "commands/common/read_each_port.h"
 #include "commands/handlers.h"
-#include "commands/json_writer.h"
-#include "commands/read_each_port.h"
-#include "commands/report.h"
 #include "phy/arguments.h"
 #include "phy/mii_access.h"
+#include "report/json_writer.h"
+#include "report/report.h"
 
 #include <stdio.h>
 

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "cli/command_table.h"
+#include "commands/common/phy_target.h"
+#include "commands/common/poll_clock.h"
 #include "commands/handlers.h"
-#include "commands/json_writer.h"
-#include "commands/phy_target.h"
-#include "commands/poll_clock.h"
 #include "phy/arguments.h"
 #include "phy/driver_requests.h"
 #include "phy/link_status.h"
 #include "phy/mii_access.h"
+#include "report/json_writer.h"
 
 #include <stdio.h>
 #include <string.h>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "cli/command_table.h"
-#include "commands/control_and_report.h"
+#include "commands/common/control_and_report.h"
 #include "commands/handlers.h"
 #include "phy/arguments.h"
 

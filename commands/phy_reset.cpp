@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "commands/control_and_report.h"
+#include "commands/common/control_and_report.h"
 #include "commands/handlers.h"
 
 #include <linux/mii.h>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "cli/command_table.h"
+#include "commands/common/phy_target.h"
 #include "commands/handlers.h"
-#include "commands/json_writer.h"
-#include "commands/phy_target.h"
 #include "phy/arguments.h"
 #include "phy/mii_access.h"
+#include "report/json_writer.h"
 
 #include <stdio.h>
 

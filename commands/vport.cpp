@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "cli/command_table.h"
 #include "commands/handlers.h"
-#include "commands/json_writer.h"
-#include "commands/report.h"
 #include "phy/driver_requests.h"
+#include "report/json_writer.h"
+#include "report/report.h"
 
 #include <stdint.h>
 #include <stdio.h>

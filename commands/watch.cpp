@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
+#include "commands/common/phy_target.h"
+#include "commands/common/poll_clock.h"
 #include "commands/handlers.h"
-#include "commands/json_writer.h"
-#include "commands/phy_target.h"
-#include "commands/poll_clock.h"
 #include "phy/link_status.h"
+#include "report/json_writer.h"
 
 #include <signal.h>
 #include <stdio.h>
@@ -31,19 +31,9 @@ bool same_state(const link_state& now, const link_state& before)
 void print_state(const char* time, const ifreq* block, const phy_target* target, int port,
                  const link_state* state)
 {
-    char where[12] = "";
-    if (target->ports.named) {
-        // " port " and at most two digits: max_switch_ports is 32.
-        static_assert(max_switch_ports <= 100);
-        constexpr char word[] = " port ";
-        int length = 0;
-        for (; word[length] != '\0'; ++length)
-            where[length] = word[length];
-        if (port >= 10)
-            where[length++] = static_cast<char>('0' + port / 10);
-        where[length++] = static_cast<char>('0' + port % 10);
-        where[length] = '\0';
-    }
+    char where[20] = "";
+    if (target->ports.named)
+        snprintf(where, sizeof where, " port %d", port);
     const char* link = state->link ? "link up" : "link down";
     if (!state->transceiver)
         fprintf(stderr, "%s %s%s: no MII transceiver present\n", time, block->ifr_name, where);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "commands/json_writer.h"
+#include "report/json_writer.h"
 
 #include <stdio.h>
 
@@ -8,13 +8,9 @@ namespace {
 bool after_key = false;
 bool need_comma = false;
 
-// A character alone, through fputs: the compiler makes fputs of a
-// one-character literal an fputc, which would bring stdio's putc path, and
-// one more symbol for the loader to bind, along.
 void put_char(char character)
 {
-    const char text[] = {character, '\0'};
-    fputs(text, stdout);
+    fputc(character, stdout);
 }
 
 void start_value()

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "commands/control_and_report.h"
+#include "commands/common/control_and_report.h"
 
-#include "commands/json_writer.h"
-#include "commands/phy_target.h"
+#include "commands/common/phy_target.h"
 #include "phy/driver_requests.h"
 #include "phy/link_status.h"
 #include "phy/mii_access.h"
+#include "report/json_writer.h"
 
 #include <errno.h>
 #include <linux/mii.h>

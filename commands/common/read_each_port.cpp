@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "commands/read_each_port.h"
+#include "commands/common/read_each_port.h"
 
-#include "commands/json_writer.h"
-#include "commands/phy_target.h"
+#include "commands/common/phy_target.h"
+#include "report/json_writer.h"
 
 int read_each_port(int sock, ifreq* block, const command_entry* entry, char* const* port_args, port_reader read,
                    port_json json_fields)

@@ -36,6 +36,10 @@ struct command_report {
 // kept in it.
 void begin_report(command_report* report, const char* command, const ifreq* block);
 
+// Starts the report of one port of several: its own record of refused
+// requests, and in text the header that the port's lines follow.
+void begin_port_section(command_report* report, int port, int phy);
+
 // Opens the report's JSON object with the shared members; the command adds
 // its own, then closes it with json_close('}').
 void json_open_report(const command_report* report);

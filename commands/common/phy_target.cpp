@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "commands/phy_target.h"
+#include "commands/common/phy_target.h"
 
 #include "cli/command_table.h"
-#include "commands/json_writer.h"
-
-#include <stdio.h>
+#include "report/json_writer.h"
 
 bool settle_target(int sock, ifreq* block, const command_entry* entry, char* const* port_args, absent_port absent,
                    unknown_count unknown, command_report* report, phy_target* target)
@@ -33,13 +31,8 @@ int target_phy(const phy_target* target, int port)
 
 void begin_port_report(command_report* report, const phy_target* target, int port)
 {
-    if (!target->ports.all)
-        return;
-    begin_report(report, report->command, report->block);
-    report->port = port;
-    report->phy = target_phy(target, port);
-    if (!json_report())
-        fprintf(stderr, "port %d:\n", port);
+    if (target->ports.all)
+        begin_port_section(report, port, target_phy(target, port));
 }
 
 void json_open_ports(const phy_target* target)

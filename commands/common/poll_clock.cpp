@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "commands/poll_clock.h"
+#include "commands/common/poll_clock.h"
 
 #include <time.h>
 

@@ -4,8 +4,8 @@
 // each port's report when there are several.
 #pragma once
 
-#include "commands/report.h"
 #include "phy/port_selection.h"
+#include "report/report.h"
 
 struct command_entry;
 

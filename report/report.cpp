@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "commands/report.h"
+#include "report/report.h"
 
-#include "commands/json_writer.h"
 #include "phy/link_status.h"
+#include "report/json_writer.h"
 
 #include <errno.h>
 #include <stdio.h>
@@ -88,6 +88,15 @@ void begin_report(command_report* report, const char* command, const ifreq* bloc
 {
     *report = {command, block, -1, -1, {}};
     collect_request_failures(&report->failures);
+}
+
+void begin_port_section(command_report* report, int port, int phy)
+{
+    begin_report(report, report->command, report->block);
+    report->port = port;
+    report->phy = phy;
+    if (!json)
+        fprintf(stderr, "port %d:\n", port);
 }
 
 void json_open_report(const command_report* report)
