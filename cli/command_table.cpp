@@ -2,6 +2,7 @@
 #include "cli/command_table.h"
 
 #include "commands/handlers.h"
+#include "phy/arguments.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -26,10 +27,10 @@ constexpr command_entry command_table[] = {
     {1, "vport", handle_vport, "<enable|disable|query>\t\tenable/disable/port query Switch for VLAN port mapping"},
 };
 
-// The commands that only read. They serve any Linux interface: on a driver
-// without switch support they read its one PHY. A refused command line's
-// usage shows the four above only, as scripts have always seen it.
-constexpr command_entry read_only_commands[] = {
+// zorvex's own commands. They serve any interface the kernel knows: on a
+// driver without switch support they act on its one PHY. A refused command
+// line's usage shows the four above only, as scripts have always seen it.
+constexpr command_entry own_commands[] = {
     {0, "link", handle_link,
      "[port 0-3|port all] [wait SECONDS]\tthe link; exit status 0 up, 3 down\n"
      "  [wait SECONDS]: until the link is up, for at most SECONDS"},
@@ -56,9 +57,46 @@ const command_entry* command_lookup(const char* word)
     return find_row(command_table, word);
 }
 
-const command_entry* read_only_command_lookup(const char* word)
+const command_entry* own_command_lookup(const char* word)
 {
-    return find_row(read_only_commands, word);
+    return find_row(own_commands, word);
+}
+
+namespace {
+
+// How many of its own words a command of old reads before the place where a
+// port keyword may stand: reg's register and value, media-type's option.
+int words_before_port(const command_entry* entry)
+{
+    if (entry->handler == handle_reg)
+        return 2;
+    if (entry->handler == handle_media_type)
+        return 1;
+    return 0;
+}
+
+bool is_word(const char* arg, const char* word)
+{
+    return arg != nullptr && strcmp(arg, word) == 0;
+}
+
+} // namespace
+
+bool is_own_line(const command_entry* entry, char* const* args)
+{
+    if (command_lookup(entry->name) != entry)
+        return true;
+    if (entry->handler == handle_vport)
+        return false;
+    // Where the port keyword may stand, a PHY named by its address, or
+    // every port: words that the four commands never took.
+    for (int i = 0; i <= words_before_port(entry) && args[i] != nullptr; ++i) {
+        if (is_word(args[i], "phy"))
+            return true;
+        if (is_port_keyword(args[i]))
+            return is_word(args[i + 1], "all");
+    }
+    return false;
 }
 
 namespace {
@@ -94,10 +132,15 @@ void print_help()
     fputs(usage_line, stdout);
     for (const command_entry& entry : command_table)
         write_command_help(stdout, &entry);
-    for (const command_entry& entry : read_only_commands)
+    for (const command_entry& entry : own_commands)
         write_command_help(stdout, &entry);
     fputs("options, before the interface:\n"
           "  -j, --json\t\t\twrite the report as one JSON document on standard output\n"
-          "  --help\t\t\tshow this help on standard output\n",
+          "  -h, --help\t\t\tshow this help on standard output\n"
+          "  --version\t\t\tshow the version on standard output\n"
+          "\n"
+          "media-type, phy-reset, reg and vport need an interface whose name begins with \"eth\",\n"
+          "unless phy N names the PHY by its address; the other commands take any interface.\n"
+          "On an interface without switch support, the other commands act on its one PHY.\n",
           stdout);
 }

@@ -20,8 +20,13 @@ struct command_entry {
 };
 
 const command_entry* command_lookup(const char* word);
-// The commands that only read, in a table of their own.
-const command_entry* read_only_command_lookup(const char* word);
+// zorvex's own commands, in a table of their own.
+const command_entry* own_command_lookup(const char* word);
+// Whether the line of `entry`, with `args` after its command word, is
+// zorvex's own: an own command, or one of the four of old with a PHY named
+// by its address or every port where its port keyword may stand. Its words
+// are then read before any request, and every one is taken or refused.
+bool is_own_line(const command_entry* entry, char* const* args);
 void command_help(const command_entry* entry);
 void command_helpall();
 void print_usage();

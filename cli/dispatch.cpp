@@ -2,7 +2,8 @@
 #include "cli/dispatch.h"
 
 #include "cli/command_table.h"
-#include "phy/driver_requests.h"
+#include "cli/leading_options.h"
+#include "phy/interface.h"
 #include "phy/request_failures.h"
 #include "report/report.h"
 
@@ -11,58 +12,29 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace {
-
-// Puts the interface name into the request block once the kernel has
-// confirmed it. false after a message when the name is refused.
-bool select_interface(int sock, ifreq* block, const char* name)
-{
-    // Three characters, case-sensitive: eth and ethernet9 pass, ETH0 does
-    // not. Compared one at a time, so a shorter name ends the test.
-    if (name[0] != 'e' || name[1] != 't' || name[2] != 'h') {
-        fprintf(stderr, "invalid interface name %sx\n", name);
-        return false;
-    }
-    // A name that does not fit with its terminator is refused, not cut: a
-    // cut name could be another interface's. The block is cleared, so the
-    // copy is terminated.
-    for (size_t i = 0; name[i] != '\0'; ++i) {
-        if (i == sizeof block->ifr_name - 1) {
-            fprintf(stderr, "invalid interface name %s\n", name);
-            return false;
-        }
-        block->ifr_name[i] = name[i];
-    }
-    if (driver_name_request(sock, SIOCGIFINDEX, block) < 0) {
-        fprintf(stderr, "invalid interface name %s\n", name);
-        return false;
-    }
-    return true;
-}
-
-} // namespace
-
 int zorvex_run(int argc, char** argv)
 {
-    // The leading options stand where an interface name, which begins with
-    // "eth", never does; each is only this exact word in this place.
-    if (argc >= 2 && strcmp(argv[1], "--help") == 0) {
+    leading_options options;
+    if (!read_leading_options(argc, argv, &options))
+        return -1;
+    if (options.help) {
         print_help();
         return 0;
     }
-    bool json = argc >= 2 && (strcmp(argv[1], "--json") == 0 || strcmp(argv[1], "-j") == 0);
-    set_json_report(json);
-    if (json) {
-        --argc;
-        ++argv;
+    if (options.version) {
+        print_version();
+        return 0;
     }
+    set_json_report(options.json);
+    argc -= options.words;
+    argv += options.words;
     if (argc < 3) {
         print_usage();
         return -1;
     }
     const command_entry* entry = command_lookup(argv[2]);
     if (entry == nullptr)
-        entry = read_only_command_lookup(argv[2]);
+        entry = own_command_lookup(argv[2]);
     if (entry == nullptr) {
         fprintf(stderr, "invalid command [%s]\n", argv[2]);
         print_usage();
@@ -81,13 +53,18 @@ int zorvex_run(int argc, char** argv)
     }
     ifreq block{};
     int result = -1;
-    if (select_interface(sock, &block, argv[1])) {
+    // A line of zorvex's own has its words read first, and refused before
+    // any request; its command then confirms the interface, by any name.
+    if (is_own_line(entry, &argv[3])) {
+        expect_interface(argv[1]);
         result = entry->handler(sock, &block, entry, argv);
-        // The handler's record of refused requests lived in its frame.
-        collect_request_failures(nullptr);
+    } else if (open_interface(sock, &block, argv[1], interface_names::eth_only)) {
+        result = entry->handler(sock, &block, entry, argv);
     } else {
         command_help(entry);
     }
+    // The handler's record of refused requests lived in its frame.
+    collect_request_failures(nullptr);
     close(sock);
     return result;
 }

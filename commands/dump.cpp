@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "cli/command_table.h"
+#include "commands/common/command_words.h"
 #include "commands/common/read_each_port.h"
 #include "commands/handlers.h"
 #include "phy/arguments.h"
@@ -59,13 +60,16 @@ int handle_dump(int sock, ifreq* block, const command_entry* entry, char** argv)
     // reads them.
     dumped.first = 0;
     dumped.last = 15;
-    char** port_args = &argv[3];
-    if (argv[3] != nullptr && !is_port_keyword(argv[3])) {
-        if (!read_register_range(argv[3], &dumped.first, &dumped.last)) {
+    constexpr word_rules rules = {0, 1, false, nullptr};
+    command_words words;
+    if (!read_command_words(entry, &argv[3], &rules, &words))
+        return -1;
+    if (words.value_count == 1) {
+        if (const char* why = read_register_range(words.values[0], &dumped.first, &dumped.last)) {
+            refuse_word(entry, words.values[0], why);
             command_help(entry);
             return -1;
         }
-        port_args = &argv[4];
     }
-    return read_each_port(sock, block, entry, port_args, dump_registers, dump_json);
+    return read_each_port(sock, block, entry, words.target, dump_registers, dump_json);
 }

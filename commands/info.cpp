@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "commands/common/command_words.h"
 #include "commands/common/read_each_port.h"
 #include "commands/handlers.h"
 #include "phy/mii_access.h"
@@ -200,5 +201,9 @@ void info_json()
 // abilities, its partner's, and the media, decoded.
 int handle_info(int sock, ifreq* block, const command_entry* entry, char** argv)
 {
-    return read_each_port(sock, block, entry, &argv[3], read_info, info_json);
+    constexpr word_rules rules = {0, 0, false, nullptr};
+    command_words words;
+    if (!read_command_words(entry, &argv[3], &rules, &words))
+        return -1;
+    return read_each_port(sock, block, entry, words.target, read_info, info_json);
 }

@@ -1,16 +1,14 @@
 // SPDX-License-Identifier: MIT
-#include "cli/command_table.h"
+#include "commands/common/command_words.h"
 #include "commands/common/phy_target.h"
 #include "commands/common/poll_clock.h"
 #include "commands/handlers.h"
-#include "phy/arguments.h"
 #include "phy/driver_requests.h"
 #include "phy/link_status.h"
 #include "phy/mii_access.h"
 #include "report/json_writer.h"
 
 #include <stdio.h>
-#include <string.h>
 
 namespace {
 
@@ -25,22 +23,6 @@ struct link_probe {
     bool up;
     int error; // errno of the read that failed; 0 when none did
 };
-
-// Where the words of `link [port N|port all] [wait SECONDS]` stand. false
-// when something else stands there.
-bool read_link_arguments(char** args, char* const** port_args, int* wait_seconds)
-{
-    static char* const no_port[] = {nullptr};
-    *port_args = no_port;
-    char** rest = args;
-    if (args[0] != nullptr && is_port_keyword(args[0])) {
-        *port_args = args;
-        rest = args[1] == nullptr ? &args[1] : &args[2];
-    }
-    *wait_seconds = -1;
-    return rest[0] == nullptr ||
-           (strcmp(rest[0], "wait") == 0 && read_seconds(rest[1], wait_seconds) && rest[2] == nullptr);
-}
 
 // Each round reads the ports whose link is not up yet, until every one is up
 // or the wait is over. A failed read ends the wait: the run fails whatever
@@ -75,15 +57,14 @@ void poll_links(int sock, ifreq* block, const phy_target* target, int wait_secon
 // status too; with wait, polled until every link is up or the time is over.
 int handle_link(int sock, ifreq* block, const command_entry* entry, char** argv)
 {
-    char* const* port_args = nullptr;
-    int wait_seconds = -1;
-    if (!read_link_arguments(&argv[3], &port_args, &wait_seconds)) {
-        command_help(entry);
+    constexpr word_rules rules = {0, 0, true, nullptr};
+    command_words words;
+    if (!read_command_words(entry, &argv[3], &rules, &words))
         return -1;
-    }
+    const int wait_seconds = words.wait_seconds;
     command_report report;
     phy_target target;
-    if (!settle_target(sock, block, entry, port_args, absent_port::ask_switch, unknown_count::one_phy, &report,
+    if (!settle_target(sock, block, entry, words.target, absent_port::ask_switch, unknown_count::one_phy, &report,
                        &target))
         return -1;
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "cli/command_table.h"
+#include "commands/common/command_words.h"
 #include "commands/common/control_and_report.h"
 #include "commands/handlers.h"
 #include "phy/arguments.h"
@@ -31,12 +32,38 @@ const media_option* find_media_option(const char* word)
     return nullptr;
 }
 
+// Only a restart of auto-negotiation is given time to complete before the
+// report.
+control_write control_for(const media_option* option)
+{
+    return {option->control, (option->control & BMCR_ANRESTART) != 0, option->word};
+}
+
 } // namespace
 
-// media-type [option] [port N|port all]: shows the link status, after forcing
-// speed and duplex or restarting auto-negotiation when an option is given.
+// media-type [option] [port N|port all|phy N]: shows the link status, after
+// forcing speed and duplex or restarting auto-negotiation when an option is
+// given.
 int handle_media_type(int sock, ifreq* block, const command_entry* entry, char** argv)
 {
+    // A line of zorvex's own: the option, if any, and the target, every word
+    // taken or refused.
+    if (is_own_line(entry, &argv[3])) {
+        constexpr word_rules rules = {0, 1, false, nullptr};
+        command_words words;
+        if (!read_command_words(entry, &argv[3], &rules, &words))
+            return -1;
+        if (words.value_count == 0)
+            return control_and_report(sock, block, entry, words.target, nullptr, true);
+        const media_option* option = find_media_option(words.values[0]);
+        if (option == nullptr) {
+            refuse_word(entry, words.values[0], "an option: auto, 100FD, 100HD, 10FD or 10HD");
+            command_help(entry);
+            return -1;
+        }
+        const control_write write = control_for(option);
+        return control_and_report(sock, block, entry, words.target, &write, true);
+    }
     // A port keyword is tested first, so an argument beginning with "port" is
     // never an option; an option is recognised only as the first argument.
     if (argv[3] == nullptr || is_port_keyword(argv[3]))
@@ -46,8 +73,6 @@ int handle_media_type(int sock, ifreq* block, const command_entry* entry, char**
         command_help(entry);
         return -1;
     }
-    // Only a restart of auto-negotiation is given time to complete before the
-    // report.
-    const control_write write = {option->control, (option->control & BMCR_ANRESTART) != 0, option->word};
+    const control_write write = control_for(option);
     return control_and_report(sock, block, entry, &argv[4], &write, true);
 }

@@ -1,15 +1,23 @@
 // SPDX-License-Identifier: MIT
+#include "cli/command_table.h"
+#include "commands/common/command_words.h"
 #include "commands/common/control_and_report.h"
 #include "commands/handlers.h"
 
 #include <linux/mii.h>
 
-// phy-reset [port N|port all]: soft-resets a transceiver and shows its link
+// phy-reset [port N|port all|phy N]: soft-resets a transceiver and shows its link
 // status.
 int handle_phy_reset(int sock, ifreq* block, const command_entry* entry, char** argv)
 {
     // The reset bit alone: the whole register is written. The bit is not
     // polled; two seconds cover the reset of the PHYs this runs on.
     constexpr control_write reset = {BMCR_RESET, true, nullptr};
-    return control_and_report(sock, block, entry, &argv[3], &reset, false);
+    if (!is_own_line(entry, &argv[3]))
+        return control_and_report(sock, block, entry, &argv[3], &reset, false);
+    constexpr word_rules rules = {0, 0, false, nullptr};
+    command_words words;
+    if (!read_command_words(entry, &argv[3], &rules, &words))
+        return -1;
+    return control_and_report(sock, block, entry, words.target, &reset, false);
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "cli/command_table.h"
+#include "commands/common/command_words.h"
 #include "commands/common/phy_target.h"
 #include "commands/handlers.h"
 #include "phy/arguments.h"
@@ -8,35 +9,82 @@
 
 #include <stdio.h>
 
-// reg <register> [value] [port N|port all]: reads one MII register, or writes it and
-// reads it back.
+namespace {
+
+// What a reg line asks: the register, and the value to write, if any.
+struct reg_request {
+    int reg;
+    bool writing;
+    int value;
+    char* const* port_args; // where a port keyword may stand
+    absent_port absent;
+};
+
+// The words of a line of old: a value, when there is one, stands before
+// the port, and anything after the register that is not a port keyword must
+// be a value. A write names its port or goes to port 0 without asking the
+// driver. false after the help.
+bool read_reg_line(const command_entry* entry, char** argv, reg_request* request)
+{
+    *request = {0, false, 0, &argv[4], absent_port::ask_switch};
+    if (!read_register_number(argv[3], &request->reg)) {
+        command_help(entry);
+        return false;
+    }
+    if (argv[4] != nullptr && !is_port_keyword(argv[4])) {
+        if (!read_register_value(argv[4], &request->value)) {
+            command_help(entry);
+            return false;
+        }
+        request->writing = true;
+        request->port_args = &argv[5];
+        request->absent = absent_port::port_zero;
+    }
+    return true;
+}
+
+// The words of a line of zorvex's own, every one taken or refused.
+bool read_own_reg_line(const command_entry* entry, char** argv, command_words* words, reg_request* request)
+{
+    constexpr word_rules rules = {1, 2, false, "a register"};
+    if (!read_command_words(entry, &argv[3], &rules, words))
+        return false;
+    *request = {0, false, 0, words->target, absent_port::ask_switch};
+    if (!read_register_number(words->values[0], &request->reg)) {
+        refuse_word(entry, words->values[0], "a register from 0 to 31");
+        command_help(entry);
+        return false;
+    }
+    if (words->value_count == 2) {
+        if (!read_register_value(words->values[1], &request->value)) {
+            refuse_word(entry, words->values[1], "a value from 0 to 0xffff");
+            command_help(entry);
+            return false;
+        }
+        request->writing = true;
+        request->absent = absent_port::port_zero;
+    }
+    return true;
+}
+
+} // namespace
+
+// reg <register> [value] [port N|port all|phy N]: reads one MII register, or
+// writes it and reads it back.
 int handle_reg(int sock, ifreq* block, const command_entry* entry, char** argv)
 {
-    int reg = 0;
-    if (!read_register_number(argv[3], &reg)) {
-        command_help(entry);
+    command_words words;
+    reg_request request;
+    bool read = is_own_line(entry, &argv[3]) ? read_own_reg_line(entry, argv, &words, &request)
+                                             : read_reg_line(entry, argv, &request);
+    if (!read)
         return -1;
-    }
-
-    // A value, when there is one, stands before the port: anything after the
-    // register that is not a port keyword must be a value. A write names its
-    // port or goes to port 0 without asking the driver.
-    bool writing = false;
-    int value = 0;
-    char** port_args = &argv[4];
-    absent_port absent = absent_port::ask_switch;
-    if (argv[4] != nullptr && !is_port_keyword(argv[4])) {
-        if (!read_register_value(argv[4], &value)) {
-            command_help(entry);
-            return -1;
-        }
-        writing = true;
-        port_args = &argv[5];
-        absent = absent_port::port_zero;
-    }
+    const int reg = request.reg;
+    const bool writing = request.writing;
+    const int value = request.value;
     command_report report;
     phy_target target;
-    if (!settle_target(sock, block, entry, port_args, absent, unknown_count::fails, &report, &target))
+    if (!settle_target(sock, block, entry, request.port_args, request.absent, unknown_count::fails, &report, &target))
         return -1;
 
     // Port after port, as a run for each would go.

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "commands/common/command_words.h"
 #include "commands/common/phy_target.h"
 #include "commands/common/poll_clock.h"
 #include "commands/handlers.h"
@@ -53,9 +54,13 @@ void print_state(const char* time, const ifreq* block, const phy_target* target,
 // line whenever one changes, until SIGINT or SIGTERM.
 int handle_watch(int sock, ifreq* block, const command_entry* entry, char** argv)
 {
+    constexpr word_rules rules = {0, 0, false, nullptr};
+    command_words words;
+    if (!read_command_words(entry, &argv[3], &rules, &words))
+        return -1;
     command_report report;
     phy_target target;
-    if (!settle_target(sock, block, entry, &argv[3], absent_port::ask_switch, unknown_count::one_phy, &report,
+    if (!settle_target(sock, block, entry, words.target, absent_port::ask_switch, unknown_count::one_phy, &report,
                        &target))
         return -1;
     stop_watching = 0;

@@ -67,20 +67,25 @@ const char* read_two_digits(const char* text, int* value)
 
 } // namespace
 
-bool read_register_range(const char* text, int* first, int* last)
+const char* read_register_range(const char* text, int* first, int* last)
 {
+    static constexpr char form[] = "a register, or a range N-M";
     int low = 0;
     text = read_two_digits(text, &low);
     if (text == nullptr)
-        return false;
+        return form;
     int high = low;
     if (*text == '-')
         text = read_two_digits(text + 1, &high);
-    if (text == nullptr || *text != '\0' || low > high || high > 31)
-        return false;
+    if (text == nullptr || *text != '\0')
+        return form;
+    if (low > 31 || high > 31)
+        return "registers go from 0 to 31";
+    if (low > high)
+        return "a range goes from low to high";
     *first = low;
     *last = high;
-    return true;
+    return nullptr;
 }
 
 bool read_register_number(const char* text, int* reg)
@@ -122,11 +127,33 @@ bool read_port_number(const char* text, int* port)
     return text != nullptr && read_whole_decimal(text, port);
 }
 
+namespace {
+
+// Decimal digits to the end, from 0 to `most`.
+bool read_whole_number(const char* text, int most, int* value)
+{
+    long long number = 0;
+    if (!is_digit(*text))
+        return false;
+    for (; is_digit(*text); ++text) {
+        number = number * 10 + (*text - '0');
+        if (number > most)
+            return false;
+    }
+    if (*text != '\0')
+        return false;
+    *value = static_cast<int>(number);
+    return true;
+}
+
+} // namespace
+
 bool read_seconds(const char* text, int* seconds)
 {
-    int number = 0;
-    if (text == nullptr || !read_whole_decimal(text, &number) || number < 0)
-        return false;
-    *seconds = number;
-    return true;
+    return text != nullptr && read_whole_number(skip_space(text), INT_MAX, seconds);
+}
+
+bool read_phy_address(const char* text, int* address)
+{
+    return read_whole_number(text, 31, address);
 }

@@ -9,8 +9,9 @@
 bool read_register_number(const char* text, int* reg);
 
 // A range of registers: "N" or "N-M", one or two decimal digits each,
-// 0 <= N <= M <= 31. A single register is the range N-N.
-bool read_register_range(const char* text, int* first, int* last);
+// 0 <= N <= M <= 31. A single register is the range N-N. Null, or why the
+// text is refused: "a range goes from low to high".
+const char* read_register_range(const char* text, int* first, int* last);
 
 // A register value: leading white space, an optional "0x" or "0X", then
 // hexadecimal digits to the end, with no sign, 0 to 0xFFFF.
@@ -24,6 +25,9 @@ bool is_port_keyword(const char* arg);
 // end of it. false for null, the end of the command line.
 bool read_port_number(const char* text, int* port);
 
-// A number of seconds: leading white space, then decimal digits to the end.
-// A number beyond the signed 32-bit range stops at its end. false for null.
+// A number of seconds: leading white space, then decimal digits to the end,
+// up to 2147483647. false for null.
 bool read_seconds(const char* text, int* seconds);
+
+// A PHY's address on its MDIO bus: decimal digits to the end, 0 to 31.
+bool read_phy_address(const char* text, int* address);

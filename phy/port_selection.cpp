@@ -60,7 +60,7 @@ bool parse_port_number(int sock, ifreq* block, const char* text, unknown_count u
                     max_switch_ports);
             return false;
         }
-        *choice = {0, count, true, true};
+        *choice = {0, count, true, true, false};
         return true;
     }
     // A missing or malformed number is out of range; a negative one fails
@@ -71,7 +71,7 @@ bool parse_port_number(int sock, ifreq* block, const char* text, unknown_count u
     if (port < 0)
         return false;
     if (port < count) {
-        *choice = {port, 1, true, false};
+        *choice = {port, 1, true, false, false};
         return true;
     }
     fprintf(stderr, "Invalid port, interface %s Ethernet Switch port range 0 to %d\n", block->ifr_name,
@@ -99,9 +99,13 @@ bool implicit_port(int sock, ifreq* block, unknown_count unknown)
 bool choose_ports(int sock, ifreq* block, char* const* args, absent_port absent, unknown_count unknown,
                   port_choice* choice)
 {
-    *choice = {0, 1, false, false};
+    *choice = {0, 1, false, false, false};
     if (args[0] == nullptr)
         return absent == absent_port::port_zero || implicit_port(sock, block, unknown);
+    if (strcmp(args[0], "phy") == 0) {
+        choice->by_address = true;
+        return args[1] != nullptr && read_phy_address(args[1], &choice->first);
+    }
     if (!is_port_keyword(args[0]))
         return false;
     // args[1] is the port number, or the null that ends the line.

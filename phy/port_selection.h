@@ -23,15 +23,17 @@ struct port_choice {
     int count;
     bool named; // a port keyword stood on the command line
     bool all;   // "port all": every port of the switch, each under its header
+    bool by_address; // "phy N": the PHY at address `first` of the bus, not a port
 };
 
 // "port all" takes at most as many ports as PHY addresses exist.
 inline constexpr int max_switch_ports = 32;
 
 // The ports of `args`, the null-terminated rest of a command line where a
-// port keyword may stand: nothing, or a port keyword and the port number or
-// "all" after it. Anything else standing there is refused before any
-// request. false after the port rules' message, if they have one.
+// port keyword may stand: nothing, a port keyword and the port number or
+// "all" after it, or "phy" and an address, which asks the driver nothing.
+// Anything else standing there is refused before any request. false after
+// the port rules' message, if they have one.
 bool choose_ports(int sock, ifreq* block, char* const* args, absent_port absent, unknown_count unknown,
                   port_choice* choice);
 

@@ -2,12 +2,17 @@
 #include "commands/common/phy_target.h"
 
 #include "cli/command_table.h"
+#include "phy/interface.h"
 #include "report/json_writer.h"
 
 bool settle_target(int sock, ifreq* block, const command_entry* entry, char* const* port_args, absent_port absent,
                    unknown_count unknown, command_report* report, phy_target* target)
 {
     begin_report(report, entry->name, block);
+    if (!confirm_interface(sock, block)) {
+        command_help(entry);
+        return false;
+    }
     if (!choose_ports(sock, block, port_args, absent, unknown, &target->ports)) {
         command_help(entry);
         refuse_report(report);
@@ -15,7 +20,8 @@ bool settle_target(int sock, ifreq* block, const command_entry* entry, char* con
     }
     if (target->ports.named && !target->ports.all)
         report->port = target->ports.first;
-    target->base = driver_phy_address(sock, block);
+    // A PHY named by its address is that address alone.
+    target->base = target->ports.by_address ? 0 : driver_phy_address(sock, block);
     if (target->base < 0) {
         refuse_report(report);
         return false;

@@ -19,7 +19,11 @@ import threading
 from dataclasses import dataclass, field
 
 COMMANDS = ["media-type", "phy-reset", "reg", "vport"]
-READ_ONLY_COMMANDS = ["link", "watch", "dump", "info"]
+OWN_COMMANDS = ["link", "watch", "dump", "info"]
+
+# The version in project(), which --version prints.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CMakeLists.txt")) as _lists:
+    VERSION = re.search(r"project\(zorvex VERSION (\S+)", _lists.read()).group(1)
 
 HELP = {
     "media-type": "  media-type [option] [port 0-3]\tget/set media type\n"
@@ -144,6 +148,17 @@ def port_refused(line, message, scenario=SWITCH, name=""):
     message (if it has one), the command's help, and 255."""
     case = Case(line, scenario=scenario, status=255, requests=opened(COUNT), name=name)
     case.stderr = message + HELP[case.args()[1]]
+    return case
+
+
+def word_refused(line, why, scenario=PLAIN, name=""):
+    """A line of zorvex's own whose word is refused before any request: one
+    line that names it and says why (`why`, after "COMMAND: "), then the
+    command's help, and 255. The socket alone is opened, and closed."""
+    case = Case(line, scenario=scenario, status=255, requests=refused_interface(), name=name)
+    args = case.args()
+    command = args[2] if args[0].startswith("-") else args[1]
+    case.stderr = f"{command}: {why}\n" + HELP[command]
     return case
 
 

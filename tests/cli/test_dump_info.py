@@ -3,13 +3,18 @@
 and in JSON, on a register set per row; their port rules, which are those of
 media-type except that a driver without switch support has one PHY."""
 
-from harness import (COUNT, COUNT_REFUSED, HELP, NOT_SWITCH, ON_SWITCH, PHY, PLAIN, SWITCH, Case, error_text, opened,
+import shlex
+
+from harness import (word_refused, COUNT, COUNT_REFUSED, HELP, NOT_SWITCH, ON_SWITCH, PHY, PLAIN, SWITCH, Case, error_text, opened,
                      read, run)
 
 NO_SWITCH_SUPPORT = "fail SIOCGQUERYNUMPORTS EOPNOTSUPP\n"
 # Ports 0 to 3 at PHY addresses 0 to 3.
 SWITCH_AT_0 = "interface eth0\nports 4\nphy 0\n"
 READ_FAILED = "SIOCGMIIREG on eth0 failed: {}\n"
+BEYOND = "registers go from 0 to 31"
+BACKWARDS = "a range goes from low to high"
+RANGE_FORM = "a register, or a range N-M"
 
 
 def registers(values, phy=1):
@@ -225,9 +230,15 @@ dump_cases = [
          requests=opened(COUNT, PHY, read(1, 31))),
     Case("eth0 dump 04-07", scenario=PLAIN_DUMP, stderr=dump_text(GIGABIT_PHY, 4, 7),
          requests=opened(COUNT, PHY, *dump_reads(4, 7))),
-    # A range that is not one, before any request.
-    *[refused(f"eth0 dump {text}") for text in ["32", "0-32", "5-3", "-1", "1-", "-", "x", "1x", "1-2x", "001",
-                                                 "1--2", "' 1'", "''", "+1", "0x1", "1-+2", "99999999999"]],
+    # A range that is not one is named, before any request.
+    *[word_refused(f"eth0 dump {text}", f"{(shlex.split(text) or [''])[0]}: {why}")
+      for text, why in [("32", BEYOND), ("0-32", BEYOND), ("31-32", BEYOND), ("99-1", BEYOND),
+                        ("5-3", BACKWARDS), ("6-4", BACKWARDS), ("31-0", BACKWARDS),
+                        *[(text, RANGE_FORM) for text in ["-1", "1-", "-", "x", "1x", "1-2x", "001", "1--2", "' 1'",
+                                                          "''", "+1", "0x1", "1-+2", "99999999999"]]]],
+    # The port before the range, or after it.
+    Case("eth0 dump port 2 4-6", scenario=SWITCH + registers({4: 0x01E1, 5: 0x45E1, 6: 0x0007}, phy=3),
+         stderr=dump_text({4: 0x01E1, 5: 0x45E1, 6: 0x0007}, 4, 6), requests=opened(COUNT, PHY, *dump_reads(4, 6, phy=3))),
     # A read that fails has its message where it happened, and the dump goes
     # on; the run fails.
     Case("eth0 dump 2-5", scenario=PLAIN_DUMP + "fail SIOCGMIIREG EIO reg 3\n",
@@ -270,7 +281,9 @@ dump_cases = [
     port_refused("eth0 dump port 4", "Invalid port, interface eth0 Ethernet Switch port range 0 to 3\n"),
     port_refused("eth0 dump port 1", NOT_SWITCH, scenario=PLAIN),
     port_refused("eth0 dump 0-31 port all", NOT_SWITCH, scenario=PLAIN),
-    refused("eth0 dump 0-3 foo", scenario=SWITCH),
+    word_refused("eth0 dump 0-3 foo", "foo: unexpected word", scenario=SWITCH),
+    word_refused("eth0 dump 0-3 4-5", "4-5: unexpected word"),
+    word_refused("eth0 dump port all 0-3 extra", "extra: unexpected word", scenario=SWITCH),
     # A driver without switch support refuses the count with EOPNOTSUPP: a
     # command that only reads then works on its one PHY, without a word.
     Case("eth0 dump", scenario=EOPNOTSUPP_COUNT, stderr=dump_text(GIGABIT_PHY),
@@ -333,8 +346,10 @@ info_frame_cases = [
     port_refused("eth0 info port 1", NOT_SWITCH, scenario=PLAIN),
     port_refused("eth0 info port all", NOT_SWITCH, scenario=EOPNOTSUPP_COUNT),
     port_refused("eth0 info", COUNT_REFUSED, scenario=PLAIN + "fail SIOCGQUERYNUMPORTS EIO\n"),
-    refused("eth0 info 0-3"),
-    refused("eth0 info foo", scenario=SWITCH),
+    word_refused("eth0 info 0-3", "0-3: unexpected word"),
+    word_refused("eth0 info foo", "foo: unexpected word", scenario=SWITCH),
+    word_refused("eth0 info port all extra", "extra: unexpected word", scenario=SWITCH),
+    word_refused("eth0 info port 2 --json", "--json: unexpected word", scenario=SWITCH),
 ]
 
 run(info_cases() + dump_cases + info_frame_cases)

@@ -10,9 +10,9 @@ diagnostics once its report lines are taken out."""
 
 import re
 
-from harness import (BAD_PORT, CLAUSE22, COUNT, COUNT_REFUSED, HELP, NOT_SWITCH, ON_SWITCH, PHY, PLAIN, SLEEP,
-                     READ_ONLY_COMMANDS, SOCKET, SWITCH, USAGE, Case, error_text, opened, read, refused_interface, report_reads, run,
-                     write)
+from harness import (BAD_PORT, CLAUSE22, COUNT, COUNT_REFUSED, HELP, NOT_SWITCH, ON_SWITCH, OWN_COMMANDS, PHY, PLAIN,
+                     SLEEP, SOCKET, SWITCH, USAGE, VERSION, Case, error_text, opened, read, refused_interface,
+                     report_reads, run, write)
 
 PLAIN_PHY = PLAIN + CLAUSE22
 SWITCH_PHY = SWITCH + CLAUSE22
@@ -255,12 +255,12 @@ cases = [
     no_json("-j eth0 phy-reset port 1", NOT_SWITCH + HELP["phy-reset"], requests=opened(COUNT)),
     no_json("-j eth0 media-type", ON_SWITCH + HELP["media-type"], requests=opened(COUNT), scenario=SWITCH),
     no_json("-j eth0 reg 1", HELP["reg"], requests=opened(COUNT), scenario=PLAIN + "ports -2\n"),
-    # The option is one exact word, first on the line, once.
+    # An option is one exact word before the interface; a word there that
+    # begins with "-" and is no option is named, before any request.
     no_json("eth0 --json reg 1", "invalid command [--json]\n" + USAGE),
-    no_json("--JSON eth0 reg 1", "invalid command [eth0]\n" + USAGE),
-    no_json("--json -j eth0 reg 1", "invalid command [eth0]\n" + USAGE),
-    no_json("-json eth0 reg 1", "invalid command [eth0]\n" + USAGE),
-    no_json("--json --help", USAGE),
+    *[no_json(f"{option} eth0 reg 1", f"unknown option {option.split()[-1]}\n" + USAGE)
+      for option in ["--JSON", "-J", "-json", "--json --JSON", "-", "--", "-j -x"]],
+    no_json("--json", USAGE),
 ]
 
 
@@ -293,10 +293,21 @@ for name in NAMES:
 
 # --help: the usage with the commands that only read, then the options, on
 # standard output.
-HELP_TEXT = (USAGE + "".join(HELP[command] for command in READ_ONLY_COMMANDS) + "options, before the interface:\n"
+HELP_TEXT = (USAGE + "".join(HELP[command] for command in OWN_COMMANDS) + "options, before the interface:\n"
              "  -j, --json\t\t\twrite the report as one JSON document on standard output\n"
-             "  --help\t\t\tshow this help on standard output\n")
-cases += [Case(line, stdout=HELP_TEXT, requests=[]) for line in ["--help", "--help eth0 reg 1", "--help --json"]]
+             "  -h, --help\t\t\tshow this help on standard output\n"
+             "  --version\t\t\tshow the version on standard output\n"
+             "\n"
+             "media-type, phy-reset, reg and vport need an interface whose name begins with \"eth\",\n"
+             "unless phy N names the PHY by its address; the other commands take any interface.\n"
+             "On an interface without switch support, the other commands act on its one PHY.\n")
+cases += [Case(line, stdout=HELP_TEXT, requests=[])
+          for line in ["--help", "--help eth0 reg 1", "--help --json", "-h", "-j --help", "-j -h eth0 info"]]
+# The version of the build, and nothing asked.
+cases += [Case(line, stdout=f"zorvex {VERSION}\n", requests=[]) for line in ["--version", "-j --version eth0 info"]]
+# A repeated option is the same option.
+cases.append(Case("-j --json eth0 reg 1", scenario=PLAIN + "reg 1 1 0x796d\n", requests=opened(COUNT, PHY, read(1, 1)),
+                  json=doc("reg", register=1, value=0x796D)))
 
 # The text form of every row that starts with the option.
 REPORT_LINE = re.compile(r"mii register \d+ is 0x[0-9a-f]{4}|Auto-negotiation enabled\.|"
@@ -322,7 +333,7 @@ def same_as(json_case):
     return verify
 
 
-OPTION = (["--json"], ["-j"], ["--help"])
+OPTION = (["--json"], ["-j"], ["--help"], ["-h"], ["--version"])
 cases += [Case(case.args()[1:], scenario=case.scenario, verify=same_as(case), name=f"{case.title()} [text form]")
           for case in list(cases) if case.args()[:1] in OPTION[:2] and case.args()[1:2] not in OPTION]
 

@@ -4,7 +4,7 @@ driver without switch support has one PHY), link's exit status and its wait,
 polled on the monotonic clock, and watch's lines until a signal ends it. The
 pauses and clocks are the simulated driver's: nothing is slept."""
 
-from harness import (COUNT, COUNT_REFUSED, HELP, NOT_SWITCH, ON_SWITCH, PHY, PLAIN, SWITCH, Case, error_text, opened,
+from harness import (COUNT, word_refused, COUNT_REFUSED, HELP, NOT_SWITCH, ON_SWITCH, PHY, PLAIN, SWITCH, Case, error_text, opened,
                      port_refused, read, report_reads, run)
 
 UP, DOWN = 0x796D, 0x7969
@@ -81,10 +81,33 @@ link_cases = [
     # A failed read ends the wait.
     Case("eth0 link wait 5", scenario=PLAIN + bmsr(DOWN) + "fail SIOCGMIIREG EIO nth 3\n", stderr=EIO, status=255,
          requests=opened(COUNT, PHY, read(1, 1), read(1, 1), POLL, read(1, 1))),
-    # Arguments are read before any request.
-    *[Case(f"eth0 link {rest}", stderr=LINK_HELP, status=255, requests=opened())
-      for rest in ["wait", "wait x", "wait -1", "wait 1x", "foo", "port 1 wait", "port 1 wait 2 extra",
-                   "port 1 foo", "wait 2 port 1"]],
+    # Every word is read before any request, and a refused one is named.
+    *[word_refused(f"eth0 link {rest}", why)
+      for rest, why in [("wait", "wait: whole seconds, from 0 to 2147483647"),
+                        ("wait x", "wait x: whole seconds, from 0 to 2147483647"),
+                        ("wait -1", "wait -1: whole seconds, from 0 to 2147483647"),
+                        ("wait 1.5", "wait 1.5: whole seconds, from 0 to 2147483647"),
+                        ("wait 10s", "wait 10s: whole seconds, from 0 to 2147483647"),
+                        ("wait 2147483648", "wait 2147483648: whole seconds, from 0 to 2147483647"),
+                        ("foo", "foo: unexpected word"),
+                        ("port 1 wait", "wait: whole seconds, from 0 to 2147483647"),
+                        ("port 1 wait 2 extra", "extra: unexpected word"),
+                        ("port 1 foo", "foo: unexpected word"),
+                        ("wait 2 wait 3", "wait 3: wait is named already"),
+                        ("port 1 port 2", "port 2: a port or PHY address is named already"),
+                        ("port 1 phy 2", "phy 2: a port or PHY address is named already"),
+                        ("port", "port: a port number or all must follow"),
+                        ("port x", "port x: a port number or all must follow"),
+                        ("port -1", "port -1: a port number or all must follow"),
+                        ("phy", "phy: an address from 0 to 31 must follow"),
+                        ("phy 32", "phy 32: an address from 0 to 31 must follow"),
+                        ("phy -1", "phy -1: an address from 0 to 31 must follow"),
+                        ("phy 0x1", "phy 0x1: an address from 0 to 31 must follow")]],
+    # The wait and the port in either order; the longest wait there is.
+    Case("eth0 link wait 2 port 1", scenario=SWITCH + bmsr(UP, phy=1), stderr="Link is up\n",
+         requests=opened(COUNT, PHY, *status_reads(1))),
+    Case("eth0 link port 1 wait 2147483647", scenario=SWITCH + bmsr(UP, phy=1), stderr="Link is up\n",
+         requests=opened(COUNT, PHY, *status_reads(1))),
 ]
 
 # watch: the state at the start, then a line at each change, once a second.
@@ -137,7 +160,8 @@ watch_cases = [
     Case("-j eth0 watch", scenario=WATCHED, stdout_to="broken-pipe", status=255,
          requests=opened(COUNT, PHY, *report_reads())),
     port_refused("eth0 watch", ON_SWITCH),
-    Case("eth0 watch foo", stderr=HELP["watch"], status=255, requests=opened()),
+    word_refused("eth0 watch foo", "foo: unexpected word"),
+    word_refused("eth0 watch port all extra", "extra: unexpected word", scenario=SWITCH),
 ]
 
 run(link_cases + watch_cases)

@@ -290,7 +290,7 @@ int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // the commands that only read: they take the interface's one PHY.
     int failed = sim_failed_requests();
     const char* word = argc > 2 + json_first ? argv[2 + json_first] : "";
-    if (read_only_command_lookup(word) != nullptr)
+    if (own_command_lookup(word) != nullptr)
         failed -= sim_unsupported_port_counts();
     if (failed > 0 && (status & 0xFF) == 0)
         __builtin_trap();

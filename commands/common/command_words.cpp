@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: MIT
+#include "commands/common/command_words.h"
+
+#include "cli/command_table.h"
+#include "phy/arguments.h"
+
+#include <stdio.h>
+#include <string.h>
+
+namespace {
+
+bool is_word(const char* arg, const char* word)
+{
+    return arg != nullptr && strcmp(arg, word) == 0;
+}
+
+// The word after a port keyword: a number, checked against the switch's
+// count later, or "all".
+bool port_word_taken(const char* text)
+{
+    if (is_word(text, "all"))
+        return true;
+    int port = 0;
+    return text != nullptr && text[0] >= '0' && text[0] <= '9' && read_port_number(text, &port);
+}
+
+// The target words at args[0] and after it: false after the refusal. Moves
+// `next` past them.
+bool read_target(const command_entry* entry, char** args, int* next, command_words* words)
+{
+    char* keyword = args[*next];
+    char* number = args[*next + 1];
+    if (words->target[0] != nullptr) {
+        refuse_words(entry, keyword, number, "a port or PHY address is named already");
+        return false;
+    }
+    if (is_word(keyword, "phy")) {
+        int address = 0;
+        if (number == nullptr || !read_phy_address(number, &address)) {
+            refuse_words(entry, keyword, number, "an address from 0 to 31 must follow");
+            return false;
+        }
+    } else if (!port_word_taken(number)) {
+        refuse_words(entry, keyword, number, "a port number or all must follow");
+        return false;
+    }
+    words->target[0] = keyword;
+    words->target[1] = number;
+    *next += 2;
+    return true;
+}
+
+bool read_wait(const command_entry* entry, char** args, int* next, command_words* words)
+{
+    char* keyword = args[*next];
+    char* seconds = args[*next + 1];
+    if (words->wait_seconds >= 0) {
+        refuse_words(entry, keyword, seconds, "wait is named already");
+        return false;
+    }
+    if (!read_seconds(seconds, &words->wait_seconds)) {
+        refuse_words(entry, keyword, seconds, "whole seconds, from 0 to 2147483647");
+        return false;
+    }
+    *next += 2;
+    return true;
+}
+
+} // namespace
+
+void refuse_words(const command_entry* entry, const char* first, const char* second, const char* why)
+{
+    if (second != nullptr)
+        fprintf(stderr, "%s: %s %s: %s\n", entry->name, first, second, why);
+    else
+        fprintf(stderr, "%s: %s: %s\n", entry->name, first, why);
+}
+
+void refuse_word(const command_entry* entry, const char* word, const char* why)
+{
+    refuse_words(entry, word, nullptr, why);
+}
+
+bool read_command_words(const command_entry* entry, char** args, const word_rules* rules, command_words* words)
+{
+    *words = {};
+    words->wait_seconds = -1;
+    for (int next = 0; args[next] != nullptr;) {
+        char* word = args[next];
+        bool taken = true;
+        if (is_port_keyword(word) || is_word(word, "phy")) {
+            taken = read_target(entry, args, &next, words);
+        } else if (rules->wait && is_word(word, "wait")) {
+            taken = read_wait(entry, args, &next, words);
+        } else if (words->value_count < rules->most_values) {
+            words->values[words->value_count++] = word;
+            ++next;
+        } else {
+            refuse_word(entry, word, "unexpected word");
+            taken = false;
+        }
+        if (!taken) {
+            command_help(entry);
+            return false;
+        }
+    }
+    if (words->value_count < rules->least_values) {
+        fprintf(stderr, "%s: %s must be named\n", entry->name, rules->needs);
+        command_help(entry);
+        return false;
+    }
+    return true;
+}
+
+bool names_own_target(char* const* args)
+{
+    for (int i = 0; args[i] != nullptr; ++i) {
+        if (is_word(args[i], "phy") || (is_port_keyword(args[i]) && is_word(args[i + 1], "all")))
+            return true;
+    }
+    return false;
+}

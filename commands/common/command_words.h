@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+// The words of a command line that is zorvex's own: a command beyond the
+// four of old, or one of theirs with a PHY named by its address or every
+// port. Every word is taken or refused, before any request: a refusal is one
+// line that names the word and says why, then the command's help.
+#pragma once
+
+struct command_entry;
+
+// What a command takes besides its target.
+struct word_rules {
+    int least_values; // the command's own words, in their order
+    int most_values;
+    bool wait;        // "wait SECONDS"
+    const char* needs; // what the least values are, for the refusal: "a register"
+};
+
+struct command_words {
+    char* values[4];
+    int value_count;
+    // Where the port rules look: "port" and a number or "all", "phy" and an
+    // address, or nothing; null-terminated, as a command line is.
+    char* target[3];
+    int wait_seconds; // -1: none named
+};
+
+// Reads `args`, the null-terminated words after the command word. The
+// target words (port N, port all, phy N) and "wait SECONDS" may stand
+// anywhere among the command's own words. false after the refusal.
+bool read_command_words(const command_entry* entry, char** args, const word_rules* rules, command_words* words);
+
+// Whether a line of one of the four commands of old is zorvex's own instead:
+// a word among `args` names a PHY by its address, or every port.
+bool names_own_target(char* const* args);
+
+// The one line of a refused word, before the command's help: "dump: 6-4: a
+// range goes from low to high". `word` may be two words, "wait 1.5".
+void refuse_word(const command_entry* entry, const char* word, const char* why);
+void refuse_words(const command_entry* entry, const char* first, const char* second, const char* why);
