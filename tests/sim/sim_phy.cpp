@@ -179,8 +179,9 @@ unsigned mmd_data_function(int phy)
     return current(phy, MII_MMD_CTRL) & 0xC000;
 }
 
-// The MMD register that register 14 stands for, after `function` has been
-// carried out: the address register moves on after the access if told to.
+// A read or write of register 14 in a data function: it reaches MMD
+// register DEV.ADDRESS (13's device, 14's stored address), and then the
+// address moves on by one where the function says so.
 unsigned indirect_access(int phy, bool writing, unsigned value)
 {
     unsigned function = mmd_data_function(phy);
