@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <fcntl.h>
+#include <linux/mdio.h>
 #include <linux/mii.h>
 #include <linux/sockios.h>
 #include <net/if.h>
@@ -81,13 +82,25 @@ int fail_with(int error)
     return -1;
 }
 
-int injected_failure(unsigned long request, int reg)
+bool listed(const int* addresses, int count, int phy)
+{
+    for (int i = 0; i < count; ++i) {
+        if (addresses[i] == phy)
+            return true;
+    }
+    return false;
+}
+
+// `reg` and `phy` are the request's fields, or -1 for a request without them.
+int injected_failure(unsigned long request, int reg, int phy)
 {
     if (sim.sc.fail_at != 0 && sim.requests == sim.sc.fail_at)
         return sim.sc.fail_at_error;
     for (int i = 0; i < sim.sc.failure_count; ++i) {
         failure& f = sim.sc.failures[i];
         if (f.request != request || (f.reg >= 0 && f.reg != reg))
+            continue;
+        if ((f.only_count > 0 && !listed(f.only, f.only_count, phy)) || listed(f.spared, f.spared_count, phy))
             continue;
         ++f.seen;
         if (f.nth == 0 || f.seen == f.nth)
@@ -128,6 +141,33 @@ void record_request(unsigned long request, const ifreq* block, const char* label
     }
 }
 
+// A register request with a clause-45 address, as the bus treats it.
+int clause45(unsigned long request, mii_ioctl_data* mii, ifreq* block)
+{
+    int prtad = (mii->phy_id & MDIO_PHY_ID_PRTAD) >> 5;
+    int devad = mii->phy_id & MDIO_PHY_ID_DEVAD;
+    bool reading = request == SIOCGMIIREG;
+    switch (sim.sc.c45) {
+    case c45_bus::refused:
+        return fail_with(EOPNOTSUPP);
+    case c45_bus::as_c22:
+        // The device number is lost and the register cut to five bits.
+        if (reading)
+            mii->val_out = static_cast<uint16_t>(read_register(prtad, mii->reg_num & 0x1f));
+        else
+            write_register(prtad, mii->reg_num & 0x1f, mii->val_in);
+        break;
+    case c45_bus::native:
+        if (reading)
+            mii->val_out = static_cast<uint16_t>(read_mmd_register(prtad, devad, mii->reg_num));
+        else
+            write_mmd_register(prtad, devad, mii->reg_num, mii->val_in);
+        break;
+    }
+    memcpy(&block->ifr_ifru, mii, sizeof *mii);
+    return 0;
+}
+
 int answer(unsigned long request, ifreq* block)
 {
     mii_ioctl_data mii;
@@ -142,10 +182,13 @@ int answer(unsigned long request, ifreq* block)
         mii.val_out = 0xdead;
         break;
     case SIOCGMIIREG:
-        mii.val_out = static_cast<uint16_t>(read_register(mii.phy_id, mii.reg_num & 0x1f));
-        break;
     case SIOCSMIIREG:
-        write_register(mii.phy_id, mii.reg_num & 0x1f, mii.val_in);
+        if (mii.phy_id & MDIO_PHY_ID_C45)
+            return clause45(request, &mii, block);
+        if (request == SIOCGMIIREG)
+            mii.val_out = static_cast<uint16_t>(read_register(mii.phy_id, mii.reg_num & 0x1f));
+        else
+            write_register(mii.phy_id, mii.reg_num & 0x1f, mii.val_in);
         break;
     case query_num_ports: {
         int32_t ports = sim.sc.ports;
@@ -238,7 +281,7 @@ int sim_socket(int domain, int type, int protocol)
     const char* family = domain == AF_INET ? "AF_INET" : "other-family";
     const char* kind = type == SOCK_DGRAM ? "SOCK_DGRAM" : "other-type";
     record("socket %s %s %d", family, kind, protocol);
-    if (int error = injected_failure(socket_call, -1))
+    if (int error = injected_failure(socket_call, -1, -1))
         return fail_with(error);
     // A real descriptor, so that closing it behaves, and an unconnected
     // datagram socket as the kernel's is: when standard error was closed it
@@ -260,9 +303,10 @@ int sim_ioctl(int fd, unsigned long request, void* arg)
     mii_ioctl_data mii;
     memcpy(&mii, &block->ifr_ifru, sizeof mii);
     int reg = (request == SIOCGMIIREG || request == SIOCSMIIREG) ? mii.reg_num : -1;
+    int phy = (request == SIOCGMIIPHY || request == SIOCGMIIREG || request == SIOCSMIIREG) ? mii.phy_id : -1;
     if (sim.failing_all != 0)
         return fail_with(sim.failing_all);
-    if (int error = injected_failure(request, reg)) {
+    if (int error = injected_failure(request, reg, phy)) {
         if (request == query_num_ports && error == EOPNOTSUPP)
             ++sim.unsupported_counts;
         return fail_with(error);

@@ -60,6 +60,17 @@ long number(const char* text)
     return value;
 }
 
+phy_model model_named(const char* name)
+{
+    if (strcmp(name, "clause22") == 0)
+        return phy_model::clause22;
+    if (strcmp(name, "gigabit") == 0)
+        return phy_model::gigabit;
+    if (strcmp(name, "registers") != 0)
+        complain("unknown model", name);
+    return phy_model::registers;
+}
+
 void load_state_file()
 {
     // Its own buffer: the scenario that names the file is still being read.
@@ -85,29 +96,64 @@ void load_line(char** words, int count)
         sim.sc.phy = static_cast<int>(number(words[1]));
     } else if (strcmp(key, "vport") == 0 && count == 2) {
         sim.sc.vport = static_cast<uint32_t>(strtoul(words[1], nullptr, 0));
-    } else if (strcmp(key, "model") == 0 && count == 2) {
-        if (strcmp(words[1], "clause22") == 0)
-            sim.sc.model = phy_model::clause22;
-        else if (strcmp(words[1], "registers") == 0)
-            sim.sc.model = phy_model::registers;
-        else
-            complain("unknown model", words[1]);
+    } else if (strcmp(key, "model") == 0 && count >= 2) {
+        phy_model model = model_named(words[1]);
+        if (count == 2)
+            sim.sc.model = model;
+        for (int i = 2; i < count; ++i) {
+            if (sim.sc.address_model_count == static_cast<int>(sizeof sim.sc.address_models /
+                                                               sizeof sim.sc.address_models[0]))
+                complain("too many models", words[i]);
+            sim.sc.address_models[sim.sc.address_model_count++] = {static_cast<int>(number(words[i])), model};
+        }
+    } else if (strcmp(key, "partner") == 0 && (count == 3 || count == 4)) {
+        int phy = static_cast<int>(number(words[1]));
+        partner* p = find_partner(phy);
+        if (p == nullptr) {
+            if (sim.sc.partner_count == static_cast<int>(sizeof sim.sc.partners / sizeof sim.sc.partners[0]))
+                complain("too many partners", words[1]);
+            p = &sim.sc.partners[sim.sc.partner_count++];
+        }
+        *p = {phy, static_cast<unsigned>(number(words[2])) & 0xFFFF,
+              count == 4 ? static_cast<unsigned>(number(words[3])) & 0xFFFF : 0};
     } else if (strcmp(key, "reg") == 0 && count >= 4 && count - 3 <= max_values) {
         phy_register* r = find_register(static_cast<int>(number(words[1])), static_cast<int>(number(words[2])));
         r->count = count - 3;
         r->next = 0;
         for (int i = 3; i < count; ++i)
             r->values[i - 3] = static_cast<unsigned>(number(words[i])) & 0xFFFF;
+    } else if (strcmp(key, "mmd") == 0 && count >= 5 && count - 4 <= max_values) {
+        mmd_register* r = find_mmd_register(static_cast<int>(number(words[1])), static_cast<int>(number(words[2])),
+                                            static_cast<int>(number(words[3])));
+        r->count = count - 4;
+        r->next = 0;
+        for (int i = 4; i < count; ++i)
+            r->values[i - 4] = static_cast<unsigned>(number(words[i])) & 0xFFFF;
+    } else if (strcmp(key, "c45") == 0 && count == 2) {
+        if (strcmp(words[1], "native") == 0)
+            sim.sc.c45 = c45_bus::native;
+        else if (strcmp(words[1], "refused") == 0)
+            sim.sc.c45 = c45_bus::refused;
+        else if (strcmp(words[1], "as-c22") == 0)
+            sim.sc.c45 = c45_bus::as_c22;
+        else
+            complain("unknown c45 bus", words[1]);
     } else if (strcmp(key, "latched") == 0 && count == 2) {
         set_latch(static_cast<int>(number(words[1])));
     } else if (strcmp(key, "fail") == 0 && count >= 3 && sim.sc.failure_count < 32) {
         failure& f = sim.sc.failures[sim.sc.failure_count++];
-        f = {request_number(words[1]), error_number(words[2]), -1, 0, 0};
+        f = {request_number(words[1]), error_number(words[2]), -1, 0, 0, {}, 0, {}, 0};
+        if (count % 2 == 0)
+            complain("fail option without its value", words[count - 1]);
         for (int i = 3; i + 1 < count; i += 2) {
             if (strcmp(words[i], "reg") == 0)
                 f.reg = static_cast<int>(number(words[i + 1]));
             else if (strcmp(words[i], "nth") == 0)
                 f.nth = static_cast<int>(number(words[i + 1]));
+            else if (strcmp(words[i], "phy") == 0 && f.only_count < max_addresses)
+                f.only[f.only_count++] = static_cast<int>(number(words[i + 1]));
+            else if (strcmp(words[i], "not-phy") == 0 && f.spared_count < max_addresses)
+                f.spared[f.spared_count++] = static_cast<int>(number(words[i + 1]));
             else
                 complain("unknown fail option", words[i]);
         }

@@ -27,12 +27,29 @@ struct phy_register {
     unsigned values[max_values];
 };
 
+// The same stepping values, for a register of an MMD (a clause-45 device).
+struct mmd_register {
+    int phy;
+    int dev;
+    int reg;
+    int count;
+    int next;
+    unsigned values[max_values];
+};
+
+constexpr int max_addresses = 8;
+
 struct failure {
     unsigned long request;
     int error;
     int reg; // -1: any
     int nth; // 0: every time
     int seen;
+    // The phy_id fields it applies to (none: any), and those it spares.
+    int only[max_addresses];
+    int only_count;
+    int spared[max_addresses];
+    int spared_count;
 };
 
 struct forced_result {
@@ -40,7 +57,23 @@ struct forced_result {
     int value;
 };
 
-enum class phy_model { registers, clause22 };
+enum class phy_model { registers, clause22, gigabit };
+
+// What the bus does with a request that carries a clause-45 address.
+enum class c45_bus { native, refused, as_c22 };
+
+struct address_model {
+    int phy;
+    phy_model model;
+};
+
+// What the link partner at a PHY address offers, as the words that
+// negotiation leaves in registers 5 and 10.
+struct partner {
+    int phy;
+    unsigned abilities;
+    unsigned gigabit;
+};
 
 struct scenario {
     char interfaces[8][IFNAMSIZ];
@@ -48,9 +81,16 @@ struct scenario {
     int ports;
     int phy;
     uint32_t vport;
-    phy_model model;
+    phy_model model; // at every address without a model of its own
+    address_model address_models[32];
+    int address_model_count;
+    partner partners[32];
+    int partner_count;
+    c45_bus c45;
     phy_register registers[512];
     int register_count;
+    mmd_register mmd_registers[256];
+    int mmd_register_count;
     int latched[64]; // addresses whose link bit reads low once more
     int latched_count;
     failure failures[32];
@@ -96,9 +136,14 @@ const char* request_label(unsigned long number); // null for another request
 void load_text(const char* text);
 
 // The registers at each PHY address (sim_phy.cpp).
+phy_model model_at(int phy);
+partner* find_partner(int phy);
 phy_register* find_register(int phy, int reg);
 unsigned read_register(int phy, int reg);
 void write_register(int phy, int reg, unsigned value);
+mmd_register* find_mmd_register(int phy, int dev, int reg);
+unsigned read_mmd_register(int phy, int dev, int reg);
+void write_mmd_register(int phy, int dev, int reg, unsigned value);
 void set_latch(int phy);
 void save_state();
 
