@@ -75,6 +75,7 @@ def code_pages_problems(segments):
         problems.append(".rodata is in no read-only LOAD segment")
     return problems
 
+
 failed = []
 dynamic = subprocess.run([opts.readelf, "-d", opts.zorvex], capture_output=True, text=True, check=True).stdout
 needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic)
