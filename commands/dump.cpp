@@ -20,6 +20,18 @@ struct {
     int values[32]; // by register; -1: the read failed
 } dumped;
 
+// Whether a PHY answers, as the link status report and info tell it: known
+// when registers 0 and 1 were both read.
+bool tells_transceiver()
+{
+    return dumped.first == 0 && dumped.last >= 1 && dumped.values[0] >= 0 && dumped.values[1] >= 0;
+}
+
+bool dumped_transceiver()
+{
+    return dumped.values[0] != 0xFFFF && dumped.values[1] != 0;
+}
+
 bool dump_registers(int sock, ifreq* block, int phy)
 {
     bool read_all = true;
@@ -32,11 +44,15 @@ bool dump_registers(int sock, ifreq* block, int phy)
         else if (!json_report())
             fprintf(stderr, "mii register %d is 0x%04x\n", reg, static_cast<unsigned int>(value));
     }
+    if (!json_report() && tells_transceiver() && !dumped_transceiver())
+        fputs("  No MII transceiver present!.\n", stderr);
     return read_all;
 }
 
 void dump_json()
 {
+    if (tells_transceiver())
+        json_field_bool("transceiver", dumped_transceiver());
     json_key("registers");
     json_open('[');
     for (int reg = dumped.first; reg <= dumped.last; ++reg) {

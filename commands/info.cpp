@@ -53,6 +53,7 @@ constexpr view_row view_rows[] = {
 
 struct info_state {
     phy_registers phy;
+    int address;
     bool decoded;  // every read it needed answered
     bool transceiver;
 };
@@ -85,7 +86,9 @@ void write_abilities(const char* key, unsigned held, bool json)
         fputs(" none", stderr);
 }
 
-void write_identifier(const phy_registers* phy, bool json)
+// The identifier as kernel PHY drivers match on it, and the OUI in both
+// bit orders: vendors disagree on which they give, and a user looks up one.
+void write_identifier(const phy_registers* phy, int address, bool json)
 {
     phy_identifier identifier = decode_identifier(phy->regs[MII_PHYSID1], phy->regs[MII_PHYSID2]);
     char ieee_text[9];
@@ -93,13 +96,16 @@ void write_identifier(const phy_registers* phy, bool json)
     oui_text(identifier.oui_ieee, ieee_text);
     oui_text(identifier.oui_straight, straight_text);
     if (json) {
+        json_field_number("identifier", static_cast<long long>(identifier.id));
         json_field_string("oui_ieee", ieee_text);
         json_field_string("oui_straight", straight_text);
         json_field_number("model", identifier.model);
         json_field_number("revision", identifier.revision);
     } else {
-        fprintf(stderr, "identifier: OUI %s in IEEE 802.3 bit order, %s read straight; model %u, revision %u",
-                ieee_text, straight_text, identifier.model, identifier.revision);
+        fprintf(stderr,
+                "identifier: 0x%08lx at address %d; model %u, revision %u\n"
+                "OUI: %s in IEEE 802.3 bit order, the standard's; %s read straight, as some vendors give it",
+                identifier.id, address, identifier.model, identifier.revision, ieee_text, straight_text);
     }
 }
 
@@ -147,7 +153,7 @@ void write_info(const info_state* state)
             fputs("  No MII transceiver present!.\n", stderr);
         return;
     }
-    write_identifier(&state->phy, json);
+    write_identifier(&state->phy, state->address, json);
     write_view_rows(&state->phy, json);
     write_media(&state->phy, json);
 }
@@ -156,6 +162,7 @@ bool read_info(int sock, ifreq* block, int phy)
 {
     info_state* state = &port_state;
     *state = {};
+    state->address = phy;
     unsigned short* regs = state->phy.regs;
     bool read_all = true;
     for (unsigned char reg : info_reads) {

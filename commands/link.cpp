@@ -8,6 +8,8 @@
 #include "phy/mii_access.h"
 #include "report/json_writer.h"
 
+#include <errno.h>
+#include <linux/mii.h>
 #include <stdio.h>
 
 namespace {
@@ -20,29 +22,58 @@ constexpr int link_down_status = 3;
 
 struct link_probe {
     bool read;
+    bool transceiver; // as the link status report tells it
     bool up;
     int error; // errno of the read that failed; 0 when none did
 };
 
+// One poll of a port, without messages: a failure is told with the port's
+// report. The first poll also asks whether a PHY answers at all: the link
+// bit of a bus where nothing answers reads 1 (0xFFFF), and a boot script
+// waiting on it must not go on without a PHY. The status register's link
+// bit latches low: the first read clears a past drop, the second tells the
+// state now.
+void probe_link(int sock, ifreq* block, int phy, bool first_poll, link_probe* probe)
+{
+    *probe = {false, true, false, 0};
+    if (first_poll) {
+        int control = mii_try_read_register(sock, block, phy, MII_BMCR);
+        if (control < 0) {
+            probe->error = errno;
+            return;
+        }
+        probe->transceiver = control != 0xFFFF;
+    }
+    int status = 0;
+    for (int read = 0; read < 2 && probe->transceiver; ++read) {
+        status = mii_try_read_register(sock, block, phy, MII_BMSR);
+        if (status < 0) {
+            probe->error = errno;
+            return;
+        }
+        if (read == 0 && first_poll && status == 0)
+            probe->transceiver = false;
+    }
+    probe->read = true;
+    probe->up = probe->transceiver && (status & BMSR_LSTATUS) != 0;
+}
+
 // Each round reads the ports whose link is not up yet, until every one is up
-// or the wait is over. A failed read ends the wait: the run fails whatever
-// the other links do.
+// or the wait is over. A failed read, or a port where no PHY answers, ends
+// the wait: the run fails whatever the other links do.
 void poll_links(int sock, ifreq* block, const phy_target* target, int wait_seconds,
                 link_probe (&probes)[max_switch_ports])
 {
     const long long deadline = monotonic_ms() + wait_seconds * 1000LL;
-    for (bool waiting = true; waiting;) {
+    for (bool waiting = true, first_poll = true; waiting; first_poll = false) {
         waiting = false;
         bool failed = false;
         for (int port = target->ports.first; port < target->ports.first + target->ports.count; ++port) {
             link_probe* probe = &probes[port - target->ports.first];
             if (probe->up)
                 continue;
-            // Without messages: a failure is told with the port's report.
-            *probe = {};
-            probe->error = read_link_quietly(sock, block, target_phy(target, port), &probe->up);
-            probe->read = probe->error == 0;
-            failed = failed || probe->error != 0;
+            probe_link(sock, block, target_phy(target, port), first_poll, probe);
+            failed = failed || probe->error != 0 || !probe->transceiver;
             waiting = waiting || !probe->up;
         }
         waiting = waiting && !failed && wait_seconds >= 0 && monotonic_ms() < deadline;
@@ -79,9 +110,13 @@ int handle_link(int sock, ifreq* block, const command_entry* entry, char** argv)
     for (int port = target.ports.first; port < target.ports.first + target.ports.count; ++port) {
         const link_probe* probe = &probes[port - target.ports.first];
         begin_port_report(&report, &target, port);
+        // A failure, or a port without a PHY, outranks a link that is down,
+        // whichever port comes first.
         if (probe->error != 0) {
             note_request_failure(SIOCGMIIREG, -1, probe->error);
             mii_request_failed(block, SIOCGMIIREG, probe->error);
+            result = -1;
+        } else if (!probe->transceiver) {
             result = -1;
         } else if (!probe->up && result == 0) {
             result = link_down_status;
@@ -89,8 +124,12 @@ int handle_link(int sock, ifreq* block, const command_entry* entry, char** argv)
         if (json_report()) {
             json_open_report(&report);
             if (probe->read)
+                json_field_bool("transceiver", probe->transceiver);
+            if (probe->read && probe->transceiver)
                 json_field_bool("link", probe->up);
             json_close('}');
+        } else if (probe->read && !probe->transceiver) {
+            fputs("  No MII transceiver present!.\n", stderr);
         } else if (probe->read) {
             fprintf(stderr, "Link is %s\n", probe->up ? "up" : "down");
         }

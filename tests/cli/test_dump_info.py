@@ -15,6 +15,7 @@ READ_FAILED = "SIOCGMIIREG on eth0 failed: {}\n"
 BEYOND = "registers go from 0 to 31"
 BACKWARDS = "a range goes from low to high"
 RANGE_FORM = "a register, or a range N-M"
+NO_PHY = "  No MII transceiver present!.\n"
 
 
 def registers(values, phy=1):
@@ -37,10 +38,20 @@ def failure(name):
 # PHY, which is Marvell's only when read straight.
 MICREL = {2: 0x0022, 3: 0x1622}
 MARVELL = {2: 0x0141, 3: 0x0CC2}
-MICREL_TEXT = "identifier: OUI 00-10-A1 in IEEE 802.3 bit order, 00-08-85 read straight; model 34, revision 2\n"
-MARVELL_TEXT = "identifier: OUI 00-0A-C2 in IEEE 802.3 bit order, 00-50-43 read straight; model 12, revision 2\n"
-MICREL_JSON = {"oui_ieee": "00-10-A1", "oui_straight": "00-08-85", "model": 34, "revision": 2}
-MARVELL_JSON = {"oui_ieee": "00-0A-C2", "oui_straight": "00-50-43", "model": 12, "revision": 2}
+# The identifier as kernel PHY drivers match on it, register 2 in the high
+# half, and the address it was read at (1, unless a case says otherwise).
+MICREL_TEXT = ("identifier: 0x00221622 at address 1; model 34, revision 2\n"
+               "OUI: 00-10-A1 in IEEE 802.3 bit order, the standard's; 00-08-85 read straight, as some vendors give it\n")
+MARVELL_TEXT = ("identifier: 0x01410cc2 at address 1; model 12, revision 2\n"
+                "OUI: 00-0A-C2 in IEEE 802.3 bit order, the standard's; 00-50-43 read straight, as some vendors give it\n")
+MICREL_JSON = {"identifier": 0x00221622, "oui_ieee": "00-10-A1", "oui_straight": "00-08-85", "model": 34,
+               "revision": 2}
+MARVELL_JSON = {"identifier": 0x01410CC2, "oui_ieee": "00-0A-C2", "oui_straight": "00-50-43", "model": 12,
+                "revision": 2}
+
+
+def at_address(text, address):
+    return text.replace("at address 1;", f"at address {address};")
 
 TEN_HUNDRED = ["100baseTx-FD", "100baseTx", "10baseT-FD", "10baseT"]
 GIGABIT = ["1000baseT-FD", "1000baseT", *TEN_HUNDRED]
@@ -219,7 +230,19 @@ dump_cases = [
     Case("eth0 dump", scenario=PLAIN_DUMP, stderr=dump_text(GIGABIT_PHY),
          requests=opened(COUNT, PHY, *dump_reads())),
     Case("-j eth0 dump", scenario=PLAIN_DUMP, requests=opened(COUNT, PHY, *dump_reads()),
-         json=doc("dump", registers=dump_json(GIGABIT_PHY))),
+         json=doc("dump", transceiver=True, registers=dump_json(GIGABIT_PHY))),
+    # A PHY that does not answer is told as info tells it, once registers 0
+    # and 1 are read: nothing on the bus, or an empty status register.
+    *[Case(f"eth0 dump {span}", scenario=PLAIN + registers(missing), stderr=dump_text(missing, *bounds) + NO_PHY,
+           requests=opened(COUNT, PHY, *dump_reads(*bounds)))
+      for missing in [{reg: 0xFFFF for reg in range(16)}, {0: 0x1000}]
+      for span, bounds in [("0-1", (0, 1)), ("0-15", (0, 15))]],
+    Case("-j eth0 dump 0-1", scenario=PLAIN + registers({0: 0xFFFF, 1: 0xFFFF}),
+         requests=opened(COUNT, PHY, *dump_reads(0, 1)),
+         json=doc("dump", transceiver=False, registers=dump_json({0: 0xFFFF, 1: 0xFFFF}, 0, 1))),
+    # A range without both can tell nothing.
+    Case("-j eth0 dump 1-2", scenario=PLAIN + registers({1: 0}), requests=opened(COUNT, PHY, *dump_reads(1, 2)),
+         json=doc("dump", registers=dump_json({}, 1, 2))),
     Case("eth0 dump 0-31", scenario=PLAIN_DUMP, stderr=dump_text(GIGABIT_PHY, 0, 31),
          requests=opened(COUNT, PHY, *dump_reads(0, 31))),
     Case("eth0 dump 17", scenario=PLAIN_DUMP, stderr=dump_text(GIGABIT_PHY, 17, 17),
@@ -302,7 +325,7 @@ info_frame_cases = [
     # every port, each under its header.
     Case("eth0 info", scenario=EOPNOTSUPP_COUNT, stderr=GIGABIT_TEXT,
          requests=opened(COUNT, PHY, *(read(1, reg) for reg in ALL))),
-    Case("eth0 info port 2", scenario=SWITCH + registers(GIGABIT_PHY, phy=3), stderr=GIGABIT_TEXT,
+    Case("eth0 info port 2", scenario=SWITCH + registers(GIGABIT_PHY, phy=3), stderr=at_address(GIGABIT_TEXT, 3),
          requests=opened(COUNT, PHY, *(read(3, reg) for reg in ALL))),
     Case("-j eth0 info port 2", scenario=SWITCH + registers(GIGABIT_PHY, phy=3),
          requests=opened(COUNT, PHY, *(read(3, reg) for reg in ALL)),

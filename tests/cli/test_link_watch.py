@@ -12,11 +12,13 @@ POLL = "pause 250 ms"
 SECOND = "pause 1000 ms"
 EIO = f"SIOCGMIIREG on eth0 failed: {error_text('EIO')}\n"
 NO_SWITCH_SUPPORT = "fail SIOCGQUERYNUMPORTS EOPNOTSUPP\n"
+NO_TRANSCEIVER = "  No MII transceiver present!.\n"
 
 
 def status_reads(phy=1, polls=1, pause=POLL):
-    """Register 1, twice a poll, with the pause between polls."""
-    requests = []
+    """Register 0 once, whether a PHY answers; then register 1, twice a poll,
+    with the pause between polls."""
+    requests = [read(phy, 0)]
     for poll in range(polls):
         requests += ([pause] if poll else []) + [read(phy, 1), read(phy, 1)]
     return requests
@@ -28,7 +30,7 @@ def bmsr(*values, phy=1):
 
 def link_doc(link, port=None, phy=1, errors=()):
     return {"interface": "eth0", "command": "link", "port": port, "phy_address": phy, "errors": list(errors),
-            "link": link}
+            "transceiver": True, "link": link}
 
 
 LINK_HELP = HELP["link"]
@@ -56,7 +58,7 @@ link_cases = [
     Case("eth0 link port all", scenario="interface eth0\nports 2\nphy 0\n" + bmsr(DOWN, phy=0) +
          "fail SIOCGMIIREG EIO nth 4\n",
          stderr=f"port 0:\nLink is down\nport 1:\n{EIO}", status=255,
-         requests=opened(COUNT, PHY, *status_reads(0), *status_reads(1))),
+         requests=opened(COUNT, PHY, *status_reads(0), read(1, 0))),
     Case("-j eth0 link port all", scenario="interface eth0\nports 2\nphy 0\n" + bmsr(UP, phy=0) + bmsr(DOWN, phy=1),
          status=3, requests=opened(COUNT, PHY, *status_reads(0), *status_reads(1)),
          json=[link_doc(True, port=0, phy=0), link_doc(False, port=1, phy=1)]),
@@ -77,10 +79,30 @@ link_cases = [
     Case("eth0 link port all wait 2",
          scenario="interface eth0\nports 2\nphy 0\n" + bmsr(UP, phy=0) + bmsr(DOWN, DOWN, DOWN, UP, phy=1),
          stderr="port 0:\nLink is up\nport 1:\nLink is up\n",
-         requests=opened(COUNT, PHY, read(0, 1), read(0, 1), read(1, 1), read(1, 1), POLL, read(1, 1), read(1, 1))),
+         requests=opened(COUNT, PHY, read(0, 0), read(0, 1), read(0, 1), read(1, 0), read(1, 1), read(1, 1), POLL,
+                         read(1, 1), read(1, 1))),
     # A failed read ends the wait.
-    Case("eth0 link wait 5", scenario=PLAIN + bmsr(DOWN) + "fail SIOCGMIIREG EIO nth 3\n", stderr=EIO, status=255,
-         requests=opened(COUNT, PHY, read(1, 1), read(1, 1), POLL, read(1, 1))),
+    Case("eth0 link wait 5", scenario=PLAIN + bmsr(DOWN) + "fail SIOCGMIIREG EIO nth 4\n", stderr=EIO, status=255,
+         requests=opened(COUNT, PHY, read(1, 0), read(1, 1), read(1, 1), POLL, read(1, 1))),
+    # A link needs a PHY that answers: nothing on the bus (every register
+    # 0xFFFF), or an empty status register, is no transceiver, and fails the
+    # run at once, wait or not.
+    *[Case(f"eth0 link{wait}", scenario=PLAIN + missing, stderr=NO_TRANSCEIVER, status=255,
+           requests=opened(COUNT, PHY, *reads))
+      for wait in ["", " wait 5"]
+      for missing, reads in [("reg 1 0 0xffff\nreg 1 1 0xffff\n", [read(1, 0)]),
+                             ("reg 1 0 0x1000\nreg 1 1 0\n", [read(1, 0), read(1, 1)])]],
+    Case("-j eth0 link wait 5", scenario=PLAIN + "reg 1 0 0xffff\n", status=255, requests=opened(COUNT, PHY, read(1, 0)),
+         json={"interface": "eth0", "command": "link", "port": None, "phy_address": 1, "errors": [],
+               "transceiver": False}),
+    # Whatever the order of the ports, a failure or a missing PHY outranks a
+    # link that is down.
+    *[Case("eth0 link port all", scenario="interface eth0\nports 2\nphy 0\n" + scenario, stderr=text, status=255)
+      for scenario, text in [
+          (bmsr(DOWN, phy=0) + "fail SIOCGMIIREG EIO phy 1\n", f"port 0:\nLink is down\nport 1:\n{EIO}"),
+          (bmsr(DOWN, phy=1) + "fail SIOCGMIIREG EIO phy 0\n", f"port 0:\n{EIO}port 1:\nLink is down\n"),
+          (bmsr(DOWN, phy=0) + "reg 1 0 0xffff\n", f"port 0:\nLink is down\nport 1:\n{NO_TRANSCEIVER}"),
+          ("reg 0 0 0xffff\n" + bmsr(DOWN, phy=1), f"port 0:\n{NO_TRANSCEIVER}port 1:\nLink is down\n")]],
     # Every word is read before any request, and a refused one is named.
     *[word_refused(f"eth0 link {rest}", why)
       for rest, why in [("wait", "wait: whole seconds, from 0 to 2147483647"),

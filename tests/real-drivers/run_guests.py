@@ -105,6 +105,14 @@ class Guest:
     lines: list = field(default_factory=list)
 
 
+def identified(identifier, address, ieee, straight):
+    """info's first two lines: the 32-bit identifier, where it was read, and
+    the OUI in both bit orders."""
+    return (f"identifier: 0x{identifier:08x} at address {address}; model {identifier >> 4 & 0x3F}, "
+            f"revision {identifier & 0xF}\nOUI: {ieee} in IEEE 802.3 bit order, the standard's; {straight} read "
+            "straight, as some vendors give it\n")
+
+
 def refused_count(command):
     return COUNT_REFUSED + HELP[command]
 
@@ -145,7 +153,7 @@ GUESTS = [
         # The commands that only read take such a driver's interface for one
         # PHY. The restart above drops the link for a moment: wait for it.
         Line("eth0 link wait 5", "Link is up\n", basis=EMULATED_PHY),
-        Line("--json eth0 link", "", stdout=switch_cases.json_text(switch_cases.report("link", phy=0, link=True)),
+        Line("--json eth0 link", "", stdout=switch_cases.json_text(switch_cases.report("link", phy=0, transceiver=True, link=True)),
              basis=EMULATED_PHY),
         Line("eth0 link port 0", NOT_SWITCH + HELP["link"], 255),
         Line("eth0 link", "SIOCGMIIPHY on eth0 failed: Operation not permitted\n", 255, user="nobody"),
@@ -154,7 +162,7 @@ GUESTS = [
         # only when read straight. Register 1 tells extended status, but the
         # PHY has no register 15: the view goes on without 1000BASE-T.
         Line("eth0 info", "SIOCGMIIREG on eth0 failed: {EIO}\n"
-             "identifier: OUI 00-0A-C2 in IEEE 802.3 bit order, 00-50-43 read straight; model 2, revision 0\n"
+             + identified(0x01410C20, 0, "00-0A-C2", "00-50-43") +
              "control: auto-negotiation on\nstatus: link up, auto-negotiation complete\n"
              "abilities: 100baseTx-FD 100baseTx 10baseT-FD 10baseT\n"
              "advertised: 100baseTx-FD 100baseTx 10baseT-FD 10baseT pause asym-pause\n"
@@ -180,7 +188,7 @@ GUESTS = [
         # QEMU 7.2's e1000e PHY, which has extended status: 1000BASE-T
         # negotiated with QEMU's partner.
         Line("eth0 info",
-             "identifier: OUI 00-0A-C2 in IEEE 802.3 bit order, 00-50-43 read straight; model 11, revision 1\n"
+             identified(0x01410CB1, 1, "00-0A-C2", "00-50-43") +
              "control: auto-negotiation on\nstatus: link up, auto-negotiation complete\n"
              "abilities: 1000baseT-FD 1000baseT 100baseTx-FD 100baseTx 10baseT-FD 10baseT\n"
              "advertised: 1000baseT-FD 100baseTx-FD 100baseTx 10baseT-FD 10baseT pause asym-pause\n"
@@ -208,7 +216,7 @@ GUESTS = [
               # QEMU 7.2's lan9118 PHY: SMSC's OUI in IEEE 802.3's order. Its
               # partner's register never has the acknowledge bit.
               Line("eth0 info",
-                   "identifier: OUI 00-80-0F in IEEE 802.3 bit order, 00-01-F0 read straight; model 13, revision 1\n"
+                   identified(0x0007C0D1, 1, "00-80-0F", "00-01-F0") +
                    "control: auto-negotiation on\nstatus: link up, auto-negotiation complete\n"
                    "abilities: 100baseTx-FD 100baseTx 10baseT-FD 10baseT\n"
                    "advertised: 100baseTx-FD 100baseTx 10baseT-FD 10baseT pause asym-pause\n"

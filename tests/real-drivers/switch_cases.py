@@ -312,9 +312,11 @@ ROWS = [
     Row("eth0 link", refused(ON_SWITCH, "link")),
     Row("eth0 link port all", Expect(under_headers(lambda p: f"Link is {'down' if p == 2 else 'up'}\n"), 3),
         mii_refused(), set={"link_down": 0b0100}),
-    Row("--json eth0 link port all", Expect("", 3, stdout=every_port("link", lambda p: {"link": p in (1, 2)})),
+    Row("--json eth0 link port all",
+        Expect("", 3, stdout=every_port("link", lambda p: {"transceiver": True, "link": p in (1, 2)})),
         mii_refused_json("link"), set={"link_down": 0b1001}),
-    Row("--json eth0 link port all", Expect("", stdout=every_port("link", lambda p: {"link": True})),
+    Row("--json eth0 link port all",
+        Expect("", stdout=every_port("link", lambda p: {"transceiver": True, "link": True})),
         mii_refused_json("link")),
     # The link bit latches low: a drop and a return that nobody saw still
     # read low once, and link reads past it.
