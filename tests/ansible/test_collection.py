@@ -91,8 +91,8 @@ FIRST_RUN = [
 ]
 # In check mode the README's play writes nothing, so the collection
 # README's tasks that it would have made true have work left.
-CHECK_RUN = [(host, task, "changed" if (host, task) in {("switch2", "Every port auto-negotiates"),
-                                                          ("switch2", "The VLAN port mapping on")} else status)
+LEFT_FOR_CHECK_MODE = {("switch2", "Every port auto-negotiates"), ("switch2", "The VLAN port mapping on")}
+CHECK_RUN = [(host, task, "changed" if (host, task) in LEFT_FOR_CHECK_MODE else status)
              for host, task, status in FIRST_RUN]
 FIRST_WRITES = {
     "switch": [write(1, 0, 0), write(3, 0, 0), *[write(p, 4, 0x05E1) for p in range(4)],
@@ -183,7 +183,7 @@ UNKEPT = [("A register that the PHY keeps read-only", write(1, 5, 0x0000)),
 # The collection's authors, as galaxy.yml names them and each module's
 # documentation must.
 with open(os.path.join(COLLECTION, "galaxy.yml")) as galaxy:
-    AUTHORS = re.search(r"^authors:\n((?:  - .*\n)+)", galaxy.read(), re.M).group(1).replace("  - ", "").split("\n")[:-1]
+    AUTHORS = re.findall(r"^  - (.*)$", re.search(r"^authors:\n((?:  - .*\n)+)", galaxy.read(), re.M).group(1), re.M)
 
 # Each module's options, as its documentation must show them.
 OPTIONS = {
@@ -577,7 +577,8 @@ def check_reg(where, args, result, before, after, check_mode):
         if entry["changed"] and not check_mode and entry["after"] is not None and entry["after"] & mask != value:
             written.append(port)
     if not result.get("failed"):
-        check(result["changed"] == any(e["changed"] for e in result["ports"]), f"{where}: changed is {result['changed']}")
+        check(result["changed"] == any(e["changed"] for e in result["ports"]),
+              f"{where}: changed is {result['changed']}")
     else:
         check(result["changed"] == any(before.reg(e["port"], register) != after.reg(e["port"], register)
                                        for e in result["ports"]), f"{where}: changed is {result['changed']}")
@@ -629,6 +630,7 @@ def check_against_devices(lab, results, check_mode=False):
             result = dict(r["result"], failed=r["status"] == "failed")
             CHECKS[r["action"]](f"{r['host']}, {r['task']}", r["args"], result, before,
                                 Held(DEVICES[r["host"]], r["state"]), check_mode)
+
 
 def check_plays(lab):
     lab.make_devices()
@@ -682,7 +684,8 @@ def check_failures(lab):
             check(word in message, f"{task}: {word!r} not in {message!r}")
         if r["action"].startswith(f"{NAMESPACE}.{NAME}."):
             # A plain failure, which Ansible shows without an exception.
-            check("exception" not in r["result"], f"{task}: an exception in the result: {r['result'].get('exception')!r}")
+            check("exception" not in r["result"],
+                  f"{task}: an exception in the result: {r['result'].get('exception')!r}")
             stderr = r["result"].get("stderr", "")
             check(not re.search(r"^(\s|Usage: )", stderr, re.M) and "\n" not in message,
                   f"{task}: zorvex's help in the result: {message!r}, {stderr!r}")
