@@ -40,7 +40,8 @@ PHYS_ID = {"oui_ieee": "78-79-01", "oui_straight": "1E-9E-80", "model": 1, "revi
 
 SWITCH = "interface eth0\nports 4\nphy 0\nmodel clause22\n"
 DEVICES = {
-    "switch": SWITCH,
+    # A vendor register on port 3 with bits on both sides of a task's mask.
+    "switch": SWITCH + "reg 3 17 0xa5c3\n",
     "plain": "interface eth0\nports 1\nphy 1\nmodel clause22\n",
     # Every port forced to 10 Mbit/s half duplex, for the README's play.
     "switch2": SWITCH + "".join(f"reg {p} 0 0x0000\nreg {p} 1 0x780d\nreg {p} 5 0\n" for p in range(4)),
@@ -48,6 +49,13 @@ DEVICES = {
     # The fifth request fails: after the name, the count, the PHY address
     # and a write, the read-back; a run that only reads has four.
     "readback": SWITCH + "fail-at 5 EIO\n",
+    # The tenth request fails: a media-type run that reads one port makes
+    # nine, and one that writes it first makes ten, the last its report's.
+    "reportless": SWITCH + "fail-at 10 EIO\n",
+    # The port count refused, which zorvex follows with the command's help.
+    "countless": SWITCH + "fail SIOCGQUERYNUMPORTS EPERM\n",
+    # For registers that do not keep what is written (unkept.yml).
+    "unkept": SWITCH,
 }
 
 
@@ -65,6 +73,7 @@ FIRST_RUN = [
     ("switch", "Port 0 auto-negotiates, as it does already", "ok"),
     ("switch", "Every port advertises pause", "changed"),
     ("switch", "Two bits of a vendor register on port 2", "changed"),
+    ("switch", "The low byte of a vendor register on port 3, its high byte kept", "changed"),
     ("switch", "The VLAN port mapping on", "changed"),
     ("switch", "Facts", "ok"),
     ("plain", "Its PHY at 100 Mbit/s full duplex", "changed"),
@@ -73,14 +82,24 @@ FIRST_RUN = [
     ("plain", "Facts through a terminal", "ok"),
     ("switch2", "zorvex.mii.phy", "changed"),
     ("switch2", "zorvex.mii.vport", "changed"),
+    # The collection's README, after the README's play: a masked write on a
+    # register whose other bits are set.
+    ("switch2", "Every port auto-negotiates", "ok"),
+    ("switch2", "Port 3 advertises pause", "changed"),
+    ("switch2", "The VLAN port mapping on", "ok"),
+    ("switch2", "What each port is", "ok"),
 ]
+# In check mode the README's play writes nothing, so the collection
+# README's tasks that it would have made true have work left.
+LEFT_FOR_CHECK_MODE = {("switch2", "Every port auto-negotiates"), ("switch2", "The VLAN port mapping on")}
+CHECK_RUN = [(host, task, "changed" if (host, task) in LEFT_FOR_CHECK_MODE else status)
+             for host, task, status in FIRST_RUN]
 FIRST_WRITES = {
     "switch": [write(1, 0, 0), write(3, 0, 0), *[write(p, 4, 0x05E1) for p in range(4)],
-               write(2, 16, 0x0040), ENABLE],
+               write(2, 16, 0x0040), write(3, 17, 0xa55a), ENABLE],
     "plain": [write(1, 0, 0x2100)],
-    "switch2": [*[write(p, 0, 0x1200) for p in range(4)], ENABLE],
-    "refusing": [],
-    "readback": [],
+    "switch2": [*[write(p, 0, 0x1200) for p in range(4)], ENABLE, write(3, 4, 0x05E1)],
+    **{name: [] for name in ("refusing", "readback", "reportless", "countless", "unkept")},
 }
 
 
@@ -96,19 +115,23 @@ def forced(speed, duplex):
     return {"transceiver": True, "auto_negotiation": False, "speed": speed, "duplex": duplex, "link": True}
 
 
-def port_facts(port, phy, link, values):
-    return {"port": port, "phy_address": phy, **link, "identifier": PHYS_ID, "registers": values}
+ABILITIES = ["100baseTx-FD", "100baseTx", "10baseT-FD", "10baseT"]
+
+
+def port_facts(port, phy, link, values, advertised, partner):
+    return {"port": port, "phy_address": phy, **link, "identifier": PHYS_ID, "registers": values,
+            "advertised": advertised, "partner": partner}
 
 
 FACTS = {
     "switch": {"eth0": {"switch": True, "ports": [
-        port_facts(0, 0, NEGOTIATED, registers(FRESH | {4: 0x05E1})),
-        port_facts(1, 1, forced(10, "half"), registers(FORCED | {0: 0, 4: 0x05E1})),
-        port_facts(2, 2, NEGOTIATED, registers(FRESH | {4: 0x05E1})),
-        port_facts(3, 3, forced(10, "half"), registers(FORCED | {0: 0, 4: 0x05E1})),
+        port_facts(0, 0, NEGOTIATED, registers(FRESH | {4: 0x05E1}), ABILITIES + ["pause"], ABILITIES + ["pause"]),
+        port_facts(1, 1, forced(10, "half"), registers(FORCED | {0: 0, 4: 0x05E1}), ABILITIES + ["pause"], []),
+        port_facts(2, 2, NEGOTIATED, registers(FRESH | {4: 0x05E1}), ABILITIES + ["pause"], ABILITIES + ["pause"]),
+        port_facts(3, 3, forced(10, "half"), registers(FORCED | {0: 0, 4: 0x05E1}), ABILITIES + ["pause"], []),
     ]}},
     "plain": {"eth0": {"switch": False, "ports": [
-        port_facts(None, 1, forced(100, "full"), registers(FORCED | {0: 0x2100})),
+        port_facts(None, 1, forced(100, "full"), registers(FORCED | {0: 0x2100}), ABILITIES, []),
     ]}},
 }
 
@@ -122,16 +145,45 @@ FAILURES = [
      ["port 7: Invalid port, interface eth0 Ethernet Switch port range 0 to 3 (exit status 255)"]),
     ("refusing", "A register out of range, refused before anything is sent", False,
      ["register: 40 is not a number from 0 to 31"]),
+    ("refusing", "An option value that the task does not know", False,
+     ["value of media must be one of: auto, 100FD, 100HD, 10FD, 10HD, got: 1000FD"]),
     ("refusing", "A register that cannot be read", False,
      ["SIOCGMIIREG on eth0 failed: Input/output error", "SIOCGMIIREG: EIO"]),
     ("refusing", "No zorvex at that path", False, ["/nonexistent/zorvex", "(exit status 127)"]),
     ("refusing", "A module that needs Python on the device", False, []),
     ("readback", "A write whose read-back fails has changed the device", True,
      ["port 1: SIOCGMIIREG on eth0 failed: Input/output error (SIOCGMIIREG: EIO)"]),
+    ("reportless", "A media write whose report fails has changed the device", True,
+     ["port 1: SIOCGMIIREG on eth0 failed: Input/output error (SIOCGMIIREG: EIO)"]),
+    ("countless", "A port count that the driver refuses", False,
+     ["port 1: interface eth0 ioctl SIOCGQUERYNUMPORTS error! (SIOCGQUERYNUMPORTS: EPERM)"]),
 ]
 # The first task writes port 1 and fails; port 2 is never written. The
 # mapping's request is sent and refused.
-FAILURE_WRITES = {"refusing": [write(1, 0, 0x0100), ENABLE], "readback": [write(1, 4, 0x05E1)]}
+FAILURE_WRITES = {"refusing": [write(1, 0, 0x0100), ENABLE], "readback": [write(1, 4, 0x05E1)],
+                  "reportless": [write(1, 0, 0x0000)], "countless": []}
+# A failed task's standard error: zorvex's messages, without the help that
+# it writes after the refusals of a port.
+FAILURE_STDERR = {
+    "A write that fails stops the ports after it": "SIOCSMIIREG on eth0 failed: Input/output error\n",
+    "A mapping the driver refuses": "command return error!\n",
+    "A port out of range": "Invalid port, interface eth0 Ethernet Switch port range 0 to 3\n",
+    "A write whose read-back fails has changed the device": "SIOCGMIIREG on eth0 failed: Input/output error\n",
+    "A media write whose report fails has changed the device": "SIOCGMIIREG on eth0 failed: Input/output error\n",
+    "A port count that the driver refuses": "interface eth0 ioctl SIOCGQUERYNUMPORTS error!\n",
+}
+# What Ansible prints under a task whose result carries an exception.
+EXCEPTION_LINES = ("An exception occurred during task execution", "NoneType: None")
+
+# unkept.yml: registers that do not keep what is written. Each run writes
+# them again and warns; the result shows what the PHY holds.
+UNKEPT = [("A register that the PHY keeps read-only", write(1, 5, 0x0000)),
+          ("The restart bit, which clears itself", write(2, 0, 0x3300))]
+
+# The collection's authors, as galaxy.yml names them and each module's
+# documentation must.
+with open(os.path.join(COLLECTION, "galaxy.yml")) as galaxy:
+    AUTHORS = re.findall(r"^  - (.*)$", re.search(r"^authors:\n((?:  - .*\n)+)", galaxy.read(), re.M).group(1), re.M)
 
 # Each module's options, as its documentation must show them.
 OPTIONS = {
@@ -172,6 +224,8 @@ class Lab:
         self.sshd = None
         self.built = None
         self.made_privsep = False
+        # Each device's state as the last task that the test saw left it.
+        self.held = {}
         self.port = free_port()
         self.record = os.path.join(tmp, "record.jsonl")
         collections = os.path.join(tmp, "collections")
@@ -194,6 +248,7 @@ class Lab:
             # Ansible imports the recording callback from the checkout.
             "PYTHONDONTWRITEBYTECODE": "1",
             "ZORVEX_RECORD": self.record,
+            "ZORVEX_DEVICES": tmp,
         }
         os.makedirs(home)
         with open(self.env["ANSIBLE_CONFIG"], "w") as config:
@@ -375,6 +430,27 @@ def readme_play(tmp):
     return path
 
 
+def collection_readme_play(lab):
+    """The example play of the collection's README, on the switches, with
+    the executable it names, which must be where the package installs
+    zorvex, replaced by the device's."""
+    with open(os.path.join(COLLECTION, "README.md")) as readme:
+        block = re.search(r"\n## Example\n\n```yaml\n(.*?)```", readme.read(), re.S)
+    check(block is not None, "the collection's README has no example play")
+    with open(os.path.join(TOP, "CMakeLists.txt")) as cmake:
+        installed = re.search(r"install\(TARGETS zorvex RUNTIME DESTINATION \$\{CMAKE_INSTALL_(\w+)DIR\}", cmake.read())
+    with open(os.path.join(COLLECTION, "plugins", "plugin_utils", "zorvex.py")) as utils:
+        default = re.search(r"^DEFAULT_EXECUTABLE = '(.*)'$", utils.read(), re.M)
+    named = re.findall(r"^ +executable: (\S+)$", block.group(1), re.M)
+    check(installed and default and named == [default.group(1)] == [f"/usr/{installed.group(1).lower()}/zorvex"],
+          f"the README's example names {named}; the package installs zorvex in {installed and installed.group(1)}, "
+          f"and the collection's default is {default and default.group(1)}")
+    path = lab.path("collection-readme.yml")
+    with open(path, "w") as out:
+        out.write(block.group(1).replace(named[0], lab.path("switch2", "zorvex")))
+    return path
+
+
 def statuses(results):
     return [(r["host"], r["task"], r["status"]) for r in results]
 
@@ -387,14 +463,184 @@ def facts_commands(host):
     return ["media-type port all", "dump port all", "info port all"]
 
 
+class Held:
+    """What a device's simulated driver holds: its registers (a clause-22
+    PHY's out of reset where nothing set them) and the mapping's answer,
+    from its scenario and the state that the runs left."""
+
+    def __init__(self, scenario, state):
+        self.registers, self.vport = {}, 0
+        self.base = int(re.search(r"^phy (\d+)$", scenario, re.M).group(1))
+        for line in (scenario + (state or "")).splitlines():
+            words = line.split()
+            if words[:1] == ["reg"]:
+                self.registers[(int(words[1], 0), int(words[2], 0))] = int(words[-1], 0)
+            elif words[:1] == ["vport"]:
+                self.vport = int(words[1], 0)
+
+    def address(self, port):
+        return self.base if port is None else self.base | port
+
+    def reg(self, port, number):
+        return self.registers.get((self.address(port), number), FRESH.get(number, 0))
+
+    def media(self, port):
+        control = self.reg(port, 0)
+        if control & 0x1000:
+            return "auto"
+        return f"{100 if control & 0x2000 else 10}{'FD' if control & 0x0100 else 'HD'}"
+
+
+# The bits of registers 4 and 5, best first, as info names them (the
+# test's PHYs have no 1000BASE-T registers).
+ABILITY_BITS = [(0x0100, "100baseTx-FD"), (0x0200, "100baseT4"), (0x0080, "100baseTx"), (0x0040, "10baseT-FD"),
+                (0x0020, "10baseT"), (0x0400, "pause"), (0x0800, "asym-pause")]
+
+
+def abilities(value):
+    return [name for bit, name in ABILITY_BITS if value & bit]
+
+
+def reversed_bits(byte):
+    return int(f"{byte:08b}"[::-1], 2)
+
+
+def held_port(held, port):
+    """A port's facts, as the registers that the device holds give them."""
+    values = [held.reg(port, number) for number in range(16)]
+    control, status, advertised, partner = values[0], values[1], values[4], values[5]
+    oui = (values[2] << 6) | (values[3] >> 10)
+    octets = [(oui >> 16) & 0xFF, (oui >> 8) & 0xFF, oui & 0xFF]
+    link = {"transceiver": True, "auto_negotiation": bool(control & 0x1000)}
+    if control & 0x1000:
+        common = abilities(advertised & partner & 0x03E0)
+        link.update(partner_acknowledged=bool(partner & 0x4000),
+                    media=common[0] if common and partner & 0x4000 else None)
+    else:
+        link.update(speed=100 if control & 0x2000 else 10, duplex="full" if control & 0x0100 else "half")
+    link["link"] = bool(status & 0x0004)
+    return {"port": port, "phy_address": held.address(port), **link,
+            "identifier": {"oui_ieee": "-".join(f"{reversed_bits(o):02X}" for o in octets),
+                           "oui_straight": "-".join(f"{o:02X}" for o in octets),
+                           "model": (values[3] >> 4) & 0x3F, "revision": values[3] & 0x0F},
+            "registers": values, "advertised": abilities(advertised), "partner": abilities(partner)}
+
+
+def number(value, default=None):
+    if value is None:
+        return default
+    return int(value, 0) if isinstance(value, str) else value
+
+
+def diff_lines(rows):
+    return "".join(f"{name}: {'unknown' if value is None else value}\n" for name, value in rows)
+
+
+def target_name(port):
+    return "eth0" if port is None else f"port {port}"
+
+
+def check_phy(where, args, result, before, after, check_mode):
+    wanted = args["media"]
+    for entry in result["ports"]:
+        port = entry["port"]
+        expected = {"port": port, "before": before.media(port), "changed": before.media(port) != wanted,
+                    "after": wanted if check_mode else after.media(port), "link": bool(after.reg(port, 1) & 4)}
+        if not check_mode and result.get("failed"):
+            # The write went through and its report failed before it told.
+            if entry["after"] is None:
+                expected["after"] = None
+                check(after.media(port) != before.media(port), f"{where}: port {port}'s media unknown, but unchanged")
+            if entry["link"] is None:
+                expected["link"] = None
+        check(entry == expected, f"{where}: {entry}, and the device holds {expected}")
+    changed = [e for e in result["ports"] if e["changed"]] if check_mode else \
+        [e for e in result["ports"] if before.media(e["port"]) != after.media(e["port"])]
+    check(result["changed"] == bool(changed), f"{where}: changed is {result['changed']}")
+    check(result["diff"]["after"] == diff_lines((target_name(e["port"]), e["after"]) for e in result["ports"]),
+          f"{where}: the diff {result['diff']} and the result {result['ports']}")
+
+
+def check_reg(where, args, result, before, after, check_mode):
+    register, mask = number(args["register"]), number(args.get("mask"), 0xFFFF)
+    value = number(args["value"]) & mask
+    written = []
+    for entry in result["ports"]:
+        port = entry["port"]
+        read = before.reg(port, register)
+        expected = {"port": port, "before": read, "changed": read & mask != value,
+                    "after": (read & ~mask) | value if check_mode else after.reg(port, register)}
+        if not check_mode and result.get("failed") and entry["after"] is None:
+            # The write went through and its read-back failed.
+            expected["after"] = None
+        check(entry == expected, f"{where}: {entry}, and the device holds {expected}")
+        if entry["changed"] and not check_mode and entry["after"] is not None and entry["after"] & mask != value:
+            written.append(port)
+    if not result.get("failed"):
+        check(result["changed"] == any(e["changed"] for e in result["ports"]),
+              f"{where}: changed is {result['changed']}")
+    else:
+        check(result["changed"] == any(before.reg(e["port"], register) != after.reg(e["port"], register)
+                                       for e in result["ports"]), f"{where}: changed is {result['changed']}")
+    unkept = [w for w in result.get("warnings", []) if "reads back" in w]
+    check(len(unkept) == len(written), f"{where}: warnings {result.get('warnings')} for the ports {written}")
+    rows = [(f"{target_name(e['port'])} register {register}", e["after"]) for e in result["ports"]]
+    check(result["diff"]["after"] == diff_lines((name, None if v is None else f"0x{v:04x}") for name, v in rows),
+          f"{where}: the diff {result['diff']} and the result {result['ports']}")
+
+
+def check_vport(where, args, result, before, after, check_mode):
+    if "enabled" not in result:
+        check(result.get("failed"), f"{where}: no state of the mapping")
+        return
+    held = before if check_mode else after
+    if result["enabled"] is None:
+        check(result.get("failed") and result["answer"] is None, f"{where}: {result}")
+    else:
+        check((result["enabled"], result["answer"]) == (held.vport != 0, held.vport),
+              f"{where}: enabled {result['enabled']}, answer {result['answer']}; the device holds {held.vport}")
+    wanted = args["enabled"] in (True, "true", "yes")
+    check(result["changed"] == ((before.vport != 0) != wanted if check_mode else before.vport != after.vport),
+          f"{where}: changed is {result['changed']}")
+    shown = {True: "on", False: "off", None: "unknown"}[wanted if check_mode else result["enabled"]]
+    check(result["diff"]["after"] == f"mapping: {shown}\n", f"{where}: the diff {result['diff']}")
+
+
+def check_facts(where, args, result, before, after, check_mode):
+    if result.get("failed"):
+        return
+    for facts in result["ansible_facts"]["zorvex"].values():
+        for port in facts["ports"]:
+            expected = held_port(after, port["port"])
+            check(port == expected, f"{where}: {port}, and the device holds {expected}")
+
+
+CHECKS = {"zorvex.mii.phy": check_phy, "zorvex.mii.reg": check_reg, "zorvex.mii.vport": check_vport,
+          "zorvex.mii.facts": check_facts}
+
+
+def check_against_devices(lab, results, check_mode=False):
+    """Every result field of every zorvex task against what its device held
+    before the task and holds after it, by its simulated driver's state."""
+    for r in results:
+        before = Held(DEVICES[r["host"]], lab.held.get(r["host"]))
+        lab.held[r["host"]] = r["state"]
+        if r["action"] in CHECKS:
+            # Callbacks get the result without its "failed", which the status tells.
+            result = dict(r["result"], failed=r["status"] == "failed")
+            CHECKS[r["action"]](f"{r['host']}, {r['task']}", r["args"], result, before,
+                                Held(DEVICES[r["host"]], r["state"]), check_mode)
+
+
 def check_plays(lab):
-    playbooks = [os.path.join(HERE, "converge.yml"), readme_play(lab.tmp)]
     lab.make_devices()
+    playbooks = [os.path.join(HERE, "converge.yml"), readme_play(lab.tmp), collection_readme_play(lab)]
 
     # Check mode: what would change, and no write at all.
     code, results, output = lab.play(playbooks, "--check", "--diff")
     check(code == 0, f"check mode failed:\n{output}")
-    check(statuses(results) == FIRST_RUN, f"check mode: {statuses(results)}\n{output}")
+    check(statuses(results) == CHECK_RUN, f"check mode: {statuses(results)}\n{output}")
+    check_against_devices(lab, results, check_mode=True)
     check(all(not writes for writes in lab.writes().values()), "check mode wrote")
     by_task = {(r["host"], r["task"]): r["result"] for r in results}
     diff = by_task[("switch", "Ports 1 and 3 at 10 Mbit/s half duplex")]["diff"]
@@ -417,6 +663,7 @@ def check_plays(lab):
         check(statuses(results) == expected, f"run {number}: {statuses(results)}\n{output}")
         writes = lab.writes()
         check(writes == expected_writes, f"run {number} wrote {writes}")
+        check_against_devices(lab, results)
         for r in results:
             if r["task"].startswith("Facts"):
                 facts = r["result"]["ansible_facts"]["zorvex"]
@@ -435,11 +682,39 @@ def check_failures(lab):
         check(r["result"].get("changed", False) == changed, f"{task}: changed is {r['result'].get('changed')}")
         for word in words:
             check(word in message, f"{task}: {word!r} not in {message!r}")
+        if r["action"].startswith(f"{NAMESPACE}.{NAME}."):
+            # A plain failure, which Ansible shows without an exception.
+            check("exception" not in r["result"],
+                  f"{task}: an exception in the result: {r['result'].get('exception')!r}")
+            stderr = r["result"].get("stderr", "")
+            check(not re.search(r"^(\s|Usage: )", stderr, re.M) and "\n" not in message,
+                  f"{task}: zorvex's help in the result: {message!r}, {stderr!r}")
+            if task in FAILURE_STDERR:
+                check(stderr == FAILURE_STDERR[task], f"{task}: stderr {stderr!r}")
+    for line in EXCEPTION_LINES:
+        check(line not in output, f"the failures' play shows {line!r}:\n{output}")
+    check_against_devices(lab, results)
     writes = lab.writes()
     check({name: writes[name] for name in FAILURE_WRITES} == FAILURE_WRITES, f"the failures wrote {writes}")
-    python = results[-2]["result"]
+    python = next(r["result"] for r in results if r["action"] == "ansible.builtin.ping")
     check("/nonexistent/python" in python.get("module_stderr", "") + python.get("msg", ""),
           f"the Python module failed for another reason: {python}")
+
+
+def check_unkept(lab):
+    """Registers whose read-back differs from what was written: in check
+    mode the value that would be written, and for real what the PHY holds,
+    with a warning, every run."""
+    for flags in (["--check", "--diff"], [], []):
+        code, results, output = lab.play([os.path.join(HERE, "unkept.yml")], *flags)
+        check(code == 0 and statuses(results) == [("unkept", task, "changed") for task, _ in UNKEPT],
+              f"unkept.yml {' '.join(flags)}: {statuses(results)}\n{output}")
+        check_against_devices(lab, results, check_mode=bool(flags))
+        writes = lab.writes()["unkept"]
+        check(writes == ([] if flags else [line for _, line in UNKEPT]), f"unkept.yml {' '.join(flags)} wrote {writes}")
+        for r in results:
+            warnings = r["result"].get("warnings", [])
+            check(len(warnings) == (0 if flags else 1), f"{r['task']}: warnings {warnings}")
 
 
 def check_docs(lab):
@@ -449,6 +724,8 @@ def check_docs(lab):
     for module, options in OPTIONS.items():
         doc = docs[f"{NAMESPACE}.{NAME}.{module}"]["doc"]
         check(set(doc["options"]) == options, f"{module}'s documented options: {sorted(doc['options'])}")
+        # The project, as galaxy.yml names it; not an unknown author.
+        check(doc["author"] in (AUTHORS, AUTHORS[0]), f"{module}'s author: {doc['author']!r}")
         for part in ("examples", "return"):
             check(docs[f"{NAMESPACE}.{NAME}.{module}"].get(part), f"{module} has no {part}")
     code, output = run(["ansible-doc", f"{NAMESPACE}.{NAME}.phy"], lab.env)
@@ -502,6 +779,7 @@ def check_sanity(lab):
 
 
 SANITY_SCRIPTS = "/usr/lib/python3/dist-packages/ansible_test/_util/controller/sanity"
+AUTHOR_FINDING = "DOCUMENTATION.author: Invalid author for dictionary value @ data['author']. Got 'zorvex developers'"
 
 
 def check_sanity_scripts(lab):
@@ -522,7 +800,11 @@ def check_sanity_scripts(lab):
                           env=env, cwd=copy, capture_output=True, text=True)
     found = [(path, f"validate-modules:{error['code']}", error["msg"])
              for path, report in (json.loads(done.stdout or "{}")).items() for error in report["errors"]]
-    found = [finding for finding in found if finding[:2] not in ignored]
+    # ansible-test ignores a code for the whole file. The invalid-documentation
+    # that the ignore file means is the author line's alone (the project, with
+    # no GitHub account to name), so any other finding of that code stays one.
+    found = [finding for finding in found if finding[:2] not in ignored
+             or finding[1] == "validate-modules:invalid-documentation" and not finding[2].startswith(AUTHOR_FINDING)]
     check(not done.stderr and not found, f"validate-modules: {found}{done.stderr}")
     code, output = run(["/usr/bin/python3", os.path.join(SANITY_SCRIPTS, "code-smell", "runtime-metadata.py"),
                         "meta/runtime.yml"], env, cwd=copy)
@@ -577,6 +859,7 @@ def main():
             def in_order():
                 check_plays(lab)
                 check_failures(lab)
+                check_unkept(lab)
             futures = {pool.submit(in_order): "plays"}
             futures.update({pool.submit(c, lab): c.__name__ for c in checks[2:]})
             started = time.monotonic()

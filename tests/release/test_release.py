@@ -12,7 +12,8 @@
 - Unpacked in a fresh folder, it configures with the tests off, builds and
   installs, and the installed zorvex prints its usage.
 - The release step refuses while CHANGELOG.md's latest section names
-  another version, and writes nothing.
+  another version, and writes nothing. With --ref, the version and the
+  section are the named commit's, not the checkout's: both ways round.
 - It writes the tarball's hash and the version into the Buildroot recipe,
   and committing them leaves the tarball as it was.
 - The committed zorvex.hash holds the hash of the release it names: the
@@ -191,6 +192,34 @@ def main():
                 and written is None and not git(refusing, "status", "--porcelain"),
                 "the release step refuses while CHANGELOG.md's latest section names another version, and writes "
                 "nothing", f"status {refused.returncode}: {refused.stdout}{refused.stderr}")
+
+    # --ref releases that commit by its own CMakeLists.txt and CHANGELOG.md,
+    # whatever the checkout's say: the checkout above names 9.9.9 in its
+    # CHANGELOG.md, HEAD~1 does not; and a commit that names 9.9.9 in both
+    # is released as 9.9.9 from a checkout that names the version before.
+    earlier, same = release(refusing, os.path.join(work, "earlier-out"), "--ref", "HEAD~1", "--no-recipe")
+    tally.check(earlier.returncode == 0 and same is not None and read(same) == read(tarball),
+                "--ref of a commit whose CHANGELOG.md agrees releases it, though the checkout's names another version",
+                f"status {earlier.returncode}: {earlier.stdout}{earlier.stderr}")
+    cmake = os.path.join(refusing, "CMakeLists.txt")
+    text = re.sub(r"^(project\(zorvex\s+VERSION\s+)\S+", r"\g<1>9.9.9", read(cmake, "r"), count=1, flags=re.MULTILINE)
+    with open(cmake, "w") as f:
+        f.write(text)
+    git(refusing, *COMMITTER, "commit", "-q", "-am", "9.9.9 in CMakeLists.txt too")
+    bumped, mismatched = git(refusing, "rev-parse", "HEAD").strip(), git(refusing, "rev-parse", "HEAD~1").strip()
+    git(refusing, "checkout", "-q", "--detach", head)
+    later, named = release(refusing, os.path.join(work, "later-out"), "--ref", bumped, "--no-recipe")
+    with tarfile.open(named or tarball) as archive:
+        top = sorted({m.name.split("/")[0] for m in archive.getmembers()})
+    tally.check(later.returncode == 0 and named is not None and os.path.basename(named) == "zorvex-9.9.9.tar.xz"
+                and top == ["zorvex-9.9.9"],
+                f"--ref of a 9.9.9 commit makes zorvex-9.9.9.tar.xz from a checkout of {version}",
+                f"status {later.returncode}, {named}, {top}: {later.stdout}{later.stderr}")
+    refused, written = release(refusing, os.path.join(work, "mismatched-out"), "--ref", mismatched)
+    tally.check(refused.returncode != 0 and "9.9.9" in refused.stderr and written is None
+                and not git(refusing, "status", "--porcelain"),
+                "--ref of a commit whose CHANGELOG.md names another version refuses, though the checkout's agrees",
+                f"status {refused.returncode}: {refused.stdout}{refused.stderr}")
 
     # The release step writes the recipe; committing that changes nothing.
     updated, _ = release(first, os.path.join(work, "recipe-out"))

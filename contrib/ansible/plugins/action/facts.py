@@ -10,12 +10,19 @@ import copy
 
 from ansible.plugins.action import ActionBase
 from ansible_collections.zorvex.mii.plugins.plugin_utils.zorvex import (
-    PORT_OPTION, Device, RequestFailed, port_selection, validated)
+    ALL_PORTS, TARGET_OPTIONS, Device, RequestFailed, TaskFailed, targets, validated)
 
 # The keys every document has; the rest of a media-type report is the link.
 COMMON_KEYS = ('interface', 'command', 'port', 'phy_address', 'errors', 'option')
 # The identifier's fields in info's report.
 IDENTIFIER_KEYS = ('oui_ieee', 'oui_straight', 'model', 'revision')
+# The abilities that info's report lists and a port's facts carry.
+ABILITY_KEYS = ('advertised', 'partner')
+
+
+def documents(reports):
+    """The documents of each_target's (target, document) pairs."""
+    return [report[1] for report in reports]
 
 
 class ActionModule(ActionBase):
@@ -23,34 +30,45 @@ class ActionModule(ActionBase):
     def run(self, tmp=None, task_vars=None):
         result = super(ActionModule, self).run(tmp, task_vars)
         task_vars = task_vars or {}
-        args = validated(self, PORT_OPTION)
-        device = Device(self, task_vars, args)
-        ports = port_selection(args['port'])
+        result['changed'] = False
+        device = None
+        try:
+            args = validated(self, TARGET_OPTIONS)
+            device = Device(self, task_vars, args)
+            result['ansible_facts'] = {'zorvex': self.gathered(device, args, task_vars)}
+        except TaskFailed as failure:
+            result.update(failure.result)
+        result['commands'] = device.runs if device else []
+        return result
+
+    @staticmethod
+    def gathered(device, args, task_vars):
+        chosen = targets(args)
         links = None
-        if ports is None:
+        if chosen == [()]:
             # Every port of a switch. A plain interface refuses a port before
             # it asks anything but the port count, and then its one PHY is
             # meant.
             try:
-                links = device.each_port('all', 'media-type')
-                ports = 'all'
+                links = device.each_target([ALL_PORTS], 'media-type')
+                chosen = [ALL_PORTS]
             except RequestFailed as failure:
                 if failure.run is None or failure.run.document is not None or failure.run.rc == 127:
                     raise
         if links is None:
-            links = device.each_port(ports, 'media-type')
-        dumps = device.each_port(ports, 'dump')
-        infos = device.each_port(ports, 'info')
-        gathered = {'switch': ports is not None, 'ports': []}
-        for link, dump, info in zip(links, dumps, infos):
+            links = device.each_target(chosen, 'media-type')
+        dumps = device.each_target(chosen, 'dump')
+        infos = device.each_target(chosen, 'info')
+        gathered = {'switch': chosen != [()], 'ports': []}
+        for link, dump, info in zip(documents(links), documents(dumps), documents(infos)):
             port = {'port': link.get('port'), 'phy_address': link.get('phy_address')}
             port.update((key, value) for key, value in link.items() if key not in COMMON_KEYS)
             port.update(identifier=dict((key, info.get(key)) for key in IDENTIFIER_KEYS),
                         registers=[entry['value'] for entry in dump['registers']])
+            port.update((key, info.get(key)) for key in ABILITY_KEYS)
             gathered['ports'].append(port)
         # Facts merge by their top key: the interfaces gathered before are
         # carried over, so that one task an interface adds up.
         known = copy.deepcopy(task_vars.get('ansible_facts', {}).get('zorvex') or {})
         known[args['interface']] = gathered
-        result.update(changed=False, ansible_facts={'zorvex': known}, commands=device.runs)
-        return result
+        return known

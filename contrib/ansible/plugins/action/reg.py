@@ -7,52 +7,82 @@ __metaclass__ = type
 
 from ansible.plugins.action import ActionBase
 from ansible_collections.zorvex.mii.plugins.plugin_utils.zorvex import (
-    PORT_OPTION, Device, RequestFailed, diff_text, port_label, port_selection, port_words, validated,
-    whole_number)
+    TARGET_OPTIONS, Device, RequestFailed, TaskFailed, diff_text, label, targets, validated, whole_number)
 
-OPTIONS = dict(PORT_OPTION, register={'type': 'raw', 'required': True}, value={'type': 'raw', 'required': True},
+OPTIONS = dict(TARGET_OPTIONS, register={'type': 'raw', 'required': True}, value={'type': 'raw', 'required': True},
                mask={'type': 'raw', 'default': 0xFFFF})
+
+
+def merged(before, value, mask):
+    """The register as the task wants it: the bits under the mask from the
+    value, the others as they were read."""
+    return (before & ~mask) | (value & mask)
+
+
+def value_word(before, value, mask):
+    """What `reg N` is given to write. zorvex writes whole registers, so the
+    bits outside the mask are those read before."""
+    return '0x%04x' % merged(before, value, mask)
+
+
+def hexadecimal(value):
+    return None if value is None else '0x%04x' % value
 
 
 class ActionModule(ActionBase):
 
     def run(self, tmp=None, task_vars=None):
         result = super(ActionModule, self).run(tmp, task_vars)
-        args = validated(self, OPTIONS)
-        register = whole_number(args['register'], 'register', 31)
-        mask = whole_number(args['mask'], 'mask', 0xFFFF)
-        value = whole_number(args['value'], 'value', 0xFFFF) & mask
-        device = Device(self, task_vars or {}, args)
         ports = []
+        read = []
         warnings = []
         result.update(changed=False, ports=ports)
+        device = None
+        register = None
         try:
-            for report in device.each_port(port_selection(args['port']), 'reg', register):
+            args = validated(self, OPTIONS)
+            register = whole_number(args['register'], 'register', 31)
+            mask = whole_number(args['mask'], 'mask', 0xFFFF)
+            value = whole_number(args['value'], 'value', 0xFFFF) & mask
+            device = Device(self, task_vars or {}, args)
+            for target, report in device.each_target(targets(args), 'reg', register):
                 before = report['value']
-                after = (before & ~mask) | value
-                ports.append({'port': report.get('port'), 'before': before, 'after': after,
-                              'changed': after != before})
-            for entry in ports:
-                if not entry['changed'] or self._task.check_mode:
-                    result['changed'] = result['changed'] or entry['changed']
+                entry = {'port': report.get('port'), 'before': before, 'after': before,
+                         'changed': merged(before, value, mask) != before}
+                ports.append(entry)
+                read.append((target, entry))
+            for target, entry in read:
+                if not entry['changed']:
                     continue
-                report = device.write('SIOCSMIIREG', 'reg', register, '0x%04x' % entry['after'],
-                                      *port_words(entry['port']))
+                meant = merged(entry['before'], value, mask)
+                if self._task.check_mode:
+                    result['changed'] = True
+                    entry['after'] = meant
+                    continue
+                try:
+                    report = device.write('SIOCSMIIREG', 'reg', register, value_word(entry['before'], value, mask),
+                                          *target)
+                except RequestFailed as failure:
+                    # zorvex reads the register back even after a refused
+                    # write; without that read, the value is unknown once
+                    # the write went through.
+                    document = failure.run.document or {}
+                    entry['after'] = document.get('value', None if failure.wrote else entry['before'])
+                    raise
                 result['changed'] = True
-                if report['value'] & mask != value:
+                entry['after'] = report['value']
+                if entry['after'] & mask != value:
                     # A bit that clears itself, or one the PHY does not keep:
                     # the next run would write again.
                     warnings.append('%s: register %d was written 0x%04x and reads back 0x%04x; leave the '
                                     'bits that do not keep out of the mask'
-                                    % (port_label(report), register, entry['after'], report['value']))
-                entry['after'] = report['value']
-        except RequestFailed as failure:
+                                    % (label(target, device.interface), register, meant, entry['after']))
+        except TaskFailed as failure:
             result.update(failure.result, changed=result['changed'] or failure.wrote)
         if warnings:
             result['warnings'] = warnings
-        result['commands'] = device.runs
-        label = 'register %d' % register
-        result['diff'] = {
-            'before': diff_text(('%s %s' % (port_label(e), label), '0x%04x' % e['before']) for e in ports),
-            'after': diff_text(('%s %s' % (port_label(e), label), '0x%04x' % e['after']) for e in ports)}
+        result['commands'] = device.runs if device else []
+        rows = [('%s register %d' % (label(target, device.interface), register), entry) for target, entry in read]
+        result['diff'] = {'before': diff_text((name, hexadecimal(entry['before'])) for name, entry in rows),
+                          'after': diff_text((name, hexadecimal(entry['after'])) for name, entry in rows)}
         return result

@@ -9,13 +9,13 @@ module: facts
 short_description: Gathers the link, media, PHY identifier and registers of every port with zorvex
 description:
   - Reads, for each port, the link report (C(zorvex --json IFACE media-type port all)), the standard
-    registers 0 to 15 (C(dump)) and the decoded identifier (C(info)), and sets them as the fact
-    C(zorvex), keyed by interface.
+    registers 0 to 15 (C(dump)), and the decoded identifier and abilities (C(info)), and sets them as
+    the fact C(zorvex), keyed by interface.
   - Without I(port), a switch gives every port, and a plain interface, which refuses C(port all)
     before asking anything, its one PHY.
   - Only reads; it never reports a change.
 version_added: 1.0.0
-author: zorvex developers (!UNKNOWN)
+author: zorvex developers
 extends_documentation_fragment:
   - zorvex.mii.device
   - zorvex.mii.device.ports
@@ -88,6 +88,17 @@ ansible_facts:
               description: The PHY identifier from registers 2 and 3, as zorvex's C(info) decodes it.
               type: dict
               sample: {"oui_ieee": "00-10-A1", "oui_straight": "00-08-85", "model": 33, "revision": 2}
+            advertised:
+              description: The abilities the PHY advertises, best first, as zorvex's C(info) names them.
+              type: list
+              elements: str
+              sample: [100baseTx-FD, 100baseTx, 10baseT-FD, 10baseT, pause]
+            partner:
+              description: The abilities the link partner advertised, as zorvex's C(info) names them; empty while
+                there is none, or auto-negotiation is off.
+              type: list
+              elements: str
+              sample: [100baseTx-FD, 100baseTx, 10baseT-FD, 10baseT]
             registers:
               description: The values of registers 0 to 15, by register number.
               type: list

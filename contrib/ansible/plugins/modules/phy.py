@@ -15,7 +15,7 @@ description:
   - Every port is read before any is written. The ports are written in order, and a write that fails
     ends the task there.
 version_added: 1.0.0
-author: zorvex developers (!UNKNOWN)
+author: zorvex developers
 options:
   media:
     description:
@@ -43,11 +43,11 @@ EXAMPLES = r'''
     port: [2, 3]
     media: 100FD
 
-- name: The one PHY of a plain interface, with zorvex where the image puts it
+- name: The one PHY of a plain interface, on an image that keeps zorvex elsewhere
   zorvex.mii.phy:
     interface: eth1
     media: auto
-    executable: /usr/bin/zorvex
+    executable: /opt/zorvex/sbin/zorvex
 '''
 
 RETURN = r'''
@@ -65,11 +65,14 @@ ports:
       type: str
       sample: 10HD
     after:
-      description: The media it is set to now (in check mode, the media it would be set to).
+      description:
+        - The media it is set to now, as the report after the write read it; the media read when nothing
+          was written, and in check mode the media it would be set to.
+        - Null when the write went through and its report failed before it read the media.
       type: str
       sample: auto
     link:
-      description: Whether the link was up at the last report.
+      description: Whether the link was up at the last report; null when that report failed before it read the link.
       type: bool
     changed:
       description: Whether this port differed from the wanted media.

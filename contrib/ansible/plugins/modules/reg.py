@@ -17,7 +17,7 @@ description:
     next run would write it again. Self-clearing bits, such as the reset and restart bits of the control
     register, belong outside the mask.
 version_added: 1.0.0
-author: zorvex developers (!UNKNOWN)
+author: zorvex developers
 options:
   register:
     description:
@@ -71,8 +71,10 @@ ports:
       type: int
       sample: 481
     after:
-      description: The value read back after the write; the value read when nothing was written, and in
-        check mode the value that would be written.
+      description:
+        - The value read back after the write; the value read when nothing was written, and in check mode
+          the value that would be written.
+        - Null when the write went through and the read-back failed.
       type: int
       sample: 1505
     changed:

@@ -13,7 +13,7 @@ description:
   - A query that answers 0 is taken as a mapping that is off, and any other answer as on, as the
     switch driver of zorvex's tests answers.
 version_added: 1.0.0
-author: zorvex developers (!UNKNOWN)
+author: zorvex developers
 options:
   enabled:
     description:
@@ -33,12 +33,14 @@ EXAMPLES = r'''
 
 RETURN = r'''
 enabled:
-  description: Whether the mapping is on, by the last query (in check mode, the first).
-  returned: success
+  description:
+    - Whether the mapping is on, by the last query (in check mode, the first).
+    - Null when the driver took the request and the query after it failed.
+  returned: when the first query answered
   type: bool
 answer:
-  description: The driver's answer to the last query.
-  returned: success
+  description: The driver's answer to the last query; null when the query after the request failed.
+  returned: when the first query answered
   type: int
   sample: 1
 commands:

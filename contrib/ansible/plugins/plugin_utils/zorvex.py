@@ -24,19 +24,31 @@ DEVICE_OPTIONS = {
     'interface': {'type': 'str', 'required': True},
     'executable': {'type': 'path'},
 }
-PORT_OPTION = {'port': {'type': 'raw'}}
+# The options that choose the PHYs a task addresses (see targets()).
+TARGET_OPTIONS = {'port': {'type': 'raw'}}
 
 
-class RequestFailed(AnsibleActionFail):
+class TaskFailed(Exception):
+    """The task's failure, as the result that the action returns.
+
+    Not an AnsibleActionFail: that one puts the traceback of the exception
+    being handled into the result, which is none here, and Ansible then
+    prints "An exception occurred during task execution" with "NoneType:
+    None" under every failed task, as if the collection had crashed.
+    """
+
+    def __init__(self, message, result=None):
+        super(TaskFailed, self).__init__(message)
+        self.result = dict(result or {}, failed=True, msg=message)
+        self.wrote = False
+
+
+class RequestFailed(TaskFailed):
     """A run of zorvex that did not do all it was asked, with what it said."""
 
     def __init__(self, message, run=None):
-        result = {'failed': True, 'msg': message}
         self.run = run
-        self.wrote = False
-        if run is not None:
-            result.update(run.summary())
-        super(RequestFailed, self).__init__(message, result=result)
+        super(RequestFailed, self).__init__(message, run.summary() if run is not None else None)
 
 
 class Run:
@@ -58,13 +70,18 @@ class Run:
     def failed(self):
         return self.rc != 0 or self.document is None or bool(self.errors())
 
+    def messages(self):
+        """What zorvex (or the shell) said, without the help that zorvex
+        writes after some refusals: that help is indented, and the whole
+        usage starts with its "Usage:" line and a "commands:" heading."""
+        return [line for line in self.diagnostics.splitlines()
+                if line.strip() and not line[0].isspace() and line != 'commands:'
+                and not line.startswith('Usage: ')]
+
     def reason(self):
         """zorvex's own message, and the errno name of each failed request
         (or the driver's own result, where it gave one instead)."""
-        # The help that follows a refusal is indented, under a heading.
-        parts = [line for line in self.diagnostics.splitlines()
-                 if line.strip() and not line[0].isspace() and line != 'commands:'
-                 and not line.startswith('Usage: ')]
+        parts = self.messages()
         # Under `port all`, each failure under its port.
         every_port = isinstance(self.document, list)
         names = ['%s%s: %s' % ('port %s ' % document.get('port') if every_port else '', error.get('request'),
@@ -74,7 +91,7 @@ class Run:
         return '%s (%s)' % (text, ', '.join(names) if names else 'exit status %d' % self.rc)
 
     def summary(self):
-        return {'command': self.line, 'rc': self.rc, 'stderr': self.diagnostics,
+        return {'command': self.line, 'rc': self.rc, 'stderr': ''.join(line + '\n' for line in self.messages()),
                 'errors': self.errors()}
 
 
@@ -171,38 +188,62 @@ class Device:
                 error.get('request') != request for error in failure.run.errors())
             raise
 
-    def each_port(self, ports, *words):
-        """One document a port: for "all" every port of the switch, in one run
-        with `port all`; for a list one run a port; and for no port the
-        interface's one PHY."""
-        if ports is None:
-            return [self.run(*words)]
-        if ports == 'all':
-            documents = self.run(*(words + ('port', 'all')))
-            return documents if isinstance(documents, list) else [documents]
-        return self.run_all([words + ('port', port) for port in ports])
+    def each_target(self, targets, *words):
+        """(target, document) for each target of `targets()`: a run each,
+        but `port all` is one run, and gives every port of the switch."""
+        if targets == [ALL_PORTS]:
+            documents = self.run(*(words + ALL_PORTS))
+            documents = documents if isinstance(documents, list) else [documents]
+            return [(target_of(document), document) for document in documents]
+        return list(zip(targets, self.run_all([words + target for target in targets])))
+
+
+# The words that lead a target, and the target of `port all`.
+TARGET_WORDS = ('port',)
+ALL_PORTS = ('port', 'all')
+
+
+def targets(args):
+    """What a task addresses, as the words that name each target at the end
+    of a zorvex command line: [()] for the interface's one PHY, [ALL_PORTS],
+    or ('port', N) for each port of a list. Every other target word (a PHY by
+    its address) is one more kind of tuple here."""
+    ports = port_selection(args.get('port'))
+    if ports is None:
+        return [()]
+    if ports == 'all':
+        return [ALL_PORTS]
+    return [('port', port) for port in ports]
+
+
+def target_of(document):
+    """The words that name the target a report is about."""
+    return () if document.get('port') is None else ('port', document['port'])
 
 
 def fail(run, words):
+    # The target leads the message, unless it is the interface's one PHY, or
+    # every port, whose reason names each port that failed.
     where = ''
-    if 'port' in words and words[-1] != 'all':
-        where = 'port %s: ' % words[list(words).index('port') + 1]
+    if len(words) > 2 and words[-2] in TARGET_WORDS and words[-1] != 'all':
+        where = '%s %s: ' % tuple(words[-2:])
     raise RequestFailed(where + run.reason(), run)
 
 
 def whole_number(value, name, highest):
     """An integer from 0 to `highest`: as a number, or as text in any base
     Python reads ("0x01e1", "481")."""
-    if isinstance(value, bool):
-        raise AnsibleActionFail('%s: %r is not a number' % (name, value))
+    number = value
     if isinstance(value, str):
         try:
-            value = int(value.strip(), 0)
+            number = int(value.strip(), 0)
         except ValueError:
-            raise AnsibleActionFail('%s: %r is not a number' % (name, value))
-    if not isinstance(value, int) or not 0 <= value <= highest:
-        raise AnsibleActionFail('%s: %r is not a number from 0 to %d' % (name, value, highest))
-    return value
+            number = None
+    if isinstance(number, bool) or not isinstance(number, int):
+        raise TaskFailed('%s: %r is not a number' % (name, value))
+    if not 0 <= number <= highest:
+        raise TaskFailed('%s: %r is not a number from 0 to %d' % (name, value, highest))
+    return number
 
 
 def port_selection(value):
@@ -217,7 +258,7 @@ def port_selection(value):
         if port not in ports:
             ports.append(port)
     if not ports:
-        raise AnsibleActionFail('port: the list is empty')
+        raise TaskFailed('port: the list is empty')
     return ports
 
 
@@ -225,18 +266,19 @@ def validated(action, options):
     """The task's options checked against `options`, with the shared ones."""
     argument_spec = dict(DEVICE_OPTIONS)
     argument_spec.update(options)
-    return action.validate_argument_spec(argument_spec=argument_spec)[1]
+    try:
+        return action.validate_argument_spec(argument_spec=argument_spec)[1]
+    except AnsibleActionFail as refusal:
+        # Raised outside any handler, with the same empty traceback.
+        raise TaskFailed(refusal.result.get('msg') or str(refusal))
 
 
-def port_words(port):
-    """The words that name a port on zorvex's command line."""
-    return () if port is None else ('port', port)
-
-
-def port_label(document):
-    port = document.get('port')
-    return 'port %d' % port if port is not None else document.get('interface', '')
+def label(target, interface):
+    """A target as diffs and messages name it: "port 2", or the interface."""
+    return '%s %s' % target if target else interface
 
 
 def diff_text(rows):
-    return ''.join('%s: %s\n' % row for row in rows)
+    """A diff's side: a line a target. A value that no report told (a write
+    went through, and its report failed) is unknown."""
+    return ''.join('%s: %s\n' % (name, 'unknown' if value is None else value) for name, value in rows)
