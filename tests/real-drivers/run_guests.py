@@ -173,10 +173,19 @@ def name_refused(name, command):
     return f"invalid interface name {name}x\n" + HELP[command]
 
 
+# The view of a fixed PHY: its advertisement's 0xffff reads as every 10/100
+# ability, and its partner's without the acknowledge bit as none negotiated.
+SWPHY_VIEW = {
+    "transceiver": True, "oui_ieee": "00-00-00", "oui_straight": "00-00-00", "model": 0, "revision": 0,
+    "auto_negotiation": True, "loopback": False, "power_down": False, "isolate": False, "link": True,
+    "auto_negotiation_complete": True, "remote_fault": False, "jabber": False, "abilities": ["100baseTx-FD"],
+    "advertised": ["100baseTx-FD", "100baseT4", "100baseTx", "10baseT-FD", "10baseT", "pause", "asym-pause"],
+    "partner": ["100baseTx-FD"], "partner_acknowledged": False, "gigabit": False, "media": None,
+}
 SWPHY_INFO = ("identifier: OUI 00-00-00 in IEEE 802.3 bit order, 00-00-00 read straight; model 0, revision 0\n"
               "control: auto-negotiation on\nstatus: link up, auto-negotiation complete\n"
               "abilities: 100baseTx-FD\n"
-              "advertised: 1000baseT-FD 1000baseT 100baseTx-FD 100baseT4 100baseTx 10baseT-FD 10baseT pause asym-pause\n"
+              f"advertised: {' '.join(SWPHY_VIEW['advertised'])}\n"
               "partner: 100baseTx-FD, not acknowledged\n"
               "media: none, the partner has not acknowledged\n")
 
@@ -200,9 +209,12 @@ DSA_LINES = [
     Line("lan1 link", "Link is up\n", basis=EMULATED_PHY, needs="names"),
     Line("lan1 link", "SIOCGMIIPHY on lan1 failed: Operation not permitted\n", 255, user="nobody", needs="names"),
     Line("lan1 info", SWPHY_INFO, basis=EMULATED_PHY, needs="names"),
-    Line("--json lan1 info", "", stdout="", basis=EMULATED_PHY, needs="names"),
+    Line("--json lan1 info", "", stdout=switch_cases.json_text(
+        switch_cases.report("info", phy=0, interface="lan1", **SWPHY_VIEW)), basis=EMULATED_PHY, needs="names"),
     Line("lan1 dump", swphy_dump("lan1", range(16)), 255, basis=EMULATED_PHY, needs="names"),
-    Line("lan1 watch", "", background="watch", timed=True, basis=EMULATED_PHY, needs="names"),
+    Line("lan1 dump 16-31", swphy_dump("lan1", range(16, 32)), 255, basis=EMULATED_PHY, needs="names"),
+    Line("lan1 watch", f"{switch_cases.TIME} lan1: link up, auto-negotiation not acknowledged\n",
+         background="watch", timed=True, basis=EMULATED_PHY, needs="names"),
     switch_cases.Until("watch", 1),
     switch_cases.End("watch", "TERM"),
     # lan4's PHY, through lan1.
