@@ -347,8 +347,8 @@ def with_needs(guest, enabled):
                 continue
             if line.background:
                 started.add(line.background)
-        elif line.name not in started:
-            continue
+        elif not isinstance(line, switch_cases.Write) and line.name not in started:
+            continue  # a step of a background line left out
         kept.append(line)
     left = sum(isinstance(line, Line) for line in guest.lines) - sum(isinstance(line, Line) for line in kept)
     return dataclasses.replace(guest, lines=kept), left
