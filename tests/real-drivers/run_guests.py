@@ -208,6 +208,10 @@ DSA_LINES = [
     # address 0.
     Line("lan1 link", "Link is up\n", basis=EMULATED_PHY, needs="names"),
     Line("lan1 link", "SIOCGMIIPHY on lan1 failed: Operation not permitted\n", 255, user="nobody", needs="names"),
+    # lan4's PHY is at address 3.
+    Line("--json lan4 link", "", stdout=switch_cases.json_text(switch_cases.report("link", phy=3, interface="lan4",
+                                                                                   link=True)),
+         basis=EMULATED_PHY, needs="names"),
     Line("lan1 info", SWPHY_INFO, basis=EMULATED_PHY, needs="names"),
     Line("--json lan1 info", "", stdout=switch_cases.json_text(
         switch_cases.report("info", phy=0, interface="lan1", **SWPHY_VIEW)), basis=EMULATED_PHY, needs="names"),
