@@ -142,10 +142,10 @@ def unpack_all(wanted, cache):
 
 def unpack_inner(deb, u):
     """Takes u.members out of the xz tarball u.inner within the package. The
-    last tar stops once it has each member (--occurrence), after about a
-    third of the kernel's source, where reading all of it takes twice as
-    long; the programs before it then end on a broken pipe, which is no
-    failure, and what they say of it is dropped: the members found tell.
+    last tar stops once it has each member (--occurrence): about 6 s for the
+    kernel's source, where reading all of it takes 13. The programs before
+    it then end on a broken pipe, which is no failure, and what they say of
+    it is dropped: the members found tell.
     xz decompresses the blocks on two threads."""
     quiet = dict(stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     with subprocess.Popen(["dpkg-deb", "--fsys-tarfile", deb], **quiet) as package, \

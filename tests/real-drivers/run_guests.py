@@ -8,6 +8,7 @@ expected ones, exactly.
 
     tests/real-drivers/run_guests.py [--cache build/guest-images]
         [--zorvex-amd64 PATH] [--zorvex-armhf PATH] [--libc glibc|musl] [-k TEXT]
+        [--needs names,phy,scan,mmd|all] [--show]
 
 Guests with emulated NICs, whose MII requests reach PHYs that QEMU emulates:
 x86-64 with an e1000, an e1000e and a pcnet, and 32-bit ARM (vexpress-a9
@@ -20,6 +21,13 @@ Guests that load tests/switch-driver's module, a switch driver of our own
 kernel converts the private requests' pointer for a 32-bit caller. These have
 no NIC at all. The module counts whether its requests came from native or
 32-bit callers, and each guest must have had the kind it is meant to.
+
+A guest on a DSA switch: 32-bit ARM (vexpress-a9) with the kernel's mock
+switch, dsa_loop, which Debian does not build: it is built here from the
+kernel's own source (guest_images.py), and its user ports lan1 to lan4 are
+interfaces of their own, each with an emulated fixed PHY. Lines that need
+what zorvex does not have yet are marked with needs=, and run only when
+--needs names them; --show prints what every line gave.
 
 Every line says what its expectation rests on: "emulated PHY" for register
 values that QEMU's device models hold (a new QEMU may change them), "kernel"
@@ -156,8 +164,8 @@ def swphy_register(reg):
     with its link up, as the switch registers them. Its identifier is 0, its
     advertisement is not emulated and reads 0xffff, and its partner shows
     100baseTx-FD without the acknowledge bit. The clause-45 access registers
-    13 and 14 are refused (-1 from swphy, which the ioctl gives as EPERM);
-    so are 30 and 31. None: refused."""
+    13 and 14 are refused (-1 from swphy, which the ioctl returns as it is,
+    EPERM); so are 30 and 31. None: refused."""
     known = {0: 0x1000, 1: 0x402c, 2: 0x0000, 3: 0x0000, 4: 0xffff, 5: 0x0100, 10: 0x0000, 15: 0x0000}
     return None if reg in (13, 14, 30, 31) else known.get(reg, 0xffff)
 
