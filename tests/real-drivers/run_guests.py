@@ -236,7 +236,8 @@ DSA_LINES = [
     # The four PHYs answer; the bus's other addresses read 0xffff.
     Line("lan1 scan", "".join(f"phy {a}: identifier 0x00000000, link up\n" for a in range(4)), basis=EMULATED_PHY,
          needs="scan"),
-    # A clause-45 request to an emulated clause-22 PHY: swphy refuses it.
+    # A clause-45 request (phy_id with 0x8000) at the port's own address:
+    # the switch's bus refuses it, where an address with no PHY reads 0xffff.
     Line("lan1 mmd 1 0 phy 0", "SIOCGMIIREG on lan1 failed: Operation not permitted\n", 255, needs="mmd"),
 ]
 
