@@ -8,7 +8,7 @@ expected ones, exactly.
 
     tests/real-drivers/run_guests.py [--cache build/guest-images]
         [--zorvex-amd64 PATH] [--zorvex-armhf PATH] [--libc glibc|musl] [-k TEXT]
-        [--needs names,phy,scan,mmd|all] [--show]
+        [--needs scan,mmd|all] [--show]
 
 Guests with emulated NICs, whose MII requests reach PHYs that QEMU emulates:
 x86-64 with an e1000, an e1000e and a pcnet, and 32-bit ARM (vexpress-a9
@@ -182,8 +182,8 @@ def swphy_dump(interface, regs):
 
 
 def name_refused(name, command):
-    """The four specified commands keep their rule that a name begins with
-    eth, when no phy N names the PHY."""
+    """media-type, phy-reset, reg and vport keep their rule that a name
+    begins with eth, when no phy N names the PHY."""
     return f"invalid interface name {name}x\n" + HELP[command]
 
 
@@ -215,7 +215,8 @@ DSA_LINES = [
     # requests at all.
     Line("eth0 reg 1", refused_count("reg"), 255),
     Line("eth0 link", "SIOCGMIIPHY on eth0 failed: {EOPNOTSUPP}\n", 255),
-    # The specified commands keep to eth names; phy N lifts that.
+    # media-type, phy-reset, reg and vport keep to eth names; phy N lifts
+    # that.
     Line("lan2 media-type", name_refused("lan2", "media-type"), 255),
     Line("lan2 media-type phy 1", "Auto-negotiation enabled.\nLink is up\n", basis=EMULATED_PHY),
     # A user port takes the port count's EOPNOTSUPP for one PHY, lan1's at
