@@ -16,6 +16,7 @@ struct reg_request {
     int reg;
     bool writing;
     int value;
+    int mask; // VALUE/MASK: the bits written; 0 for a whole value
     char* const* port_args; // where a port keyword may stand
     absent_port absent;
 };
@@ -26,7 +27,7 @@ struct reg_request {
 // driver. false after the help.
 bool read_reg_line(const command_entry* entry, char** argv, reg_request* request)
 {
-    *request = {0, false, 0, &argv[4], absent_port::ask_switch};
+    *request = {0, false, 0, 0, &argv[4], absent_port::ask_switch};
     if (!read_register_number(argv[3], &request->reg)) {
         command_help(entry);
         return false;
@@ -49,13 +50,22 @@ bool read_own_reg_line(const command_entry* entry, char** argv, command_words* w
     constexpr word_rules rules = {1, 2, false, "a register"};
     if (!read_command_words(entry, &argv[3], &rules, words))
         return false;
-    *request = {0, false, 0, words->target, absent_port::ask_switch};
+    *request = {0, false, 0, 0, words->target, absent_port::ask_switch};
     if (!read_register_number(words->values[0], &request->reg)) {
         refuse_word(entry, words->values[0], "a register from 0 to 31");
         command_help(entry);
         return false;
     }
-    if (words->value_count == 2) {
+    if (words->value_count == 2 && is_masked_value(words->values[1])) {
+        // A read before the write: on a switch it names its port, as a read
+        // does.
+        if (const char* why = read_masked_value(words->values[1], &request->value, &request->mask)) {
+            refuse_word(entry, words->values[1], why);
+            command_help(entry);
+            return false;
+        }
+        request->writing = true;
+    } else if (words->value_count == 2) {
         if (!read_register_value(words->values[1], &request->value)) {
             refuse_word(entry, words->values[1], "a value from 0 to 0xffff");
             command_help(entry);
@@ -69,8 +79,9 @@ bool read_own_reg_line(const command_entry* entry, char** argv, command_words* w
 
 } // namespace
 
-// reg <register> [value] [port N|port all|phy N]: reads one MII register, or
-// writes it and reads it back.
+// reg <register> [value|VALUE/MASK] [port N|port all|phy N]: reads one MII
+// register, or writes it and reads it back; VALUE/MASK reads it first and
+// writes the mask's bits alone.
 int handle_reg(int sock, ifreq* block, const command_entry* entry, char** argv)
 {
     command_words words;
@@ -81,7 +92,7 @@ int handle_reg(int sock, ifreq* block, const command_entry* entry, char** argv)
         return -1;
     const int reg = request.reg;
     const bool writing = request.writing;
-    const int value = request.value;
+    const int mask = request.mask;
     command_report report;
     phy_target target;
     if (!settle_target(sock, block, entry, request.port_args, request.absent, unknown_count::fails, &report, &target))
@@ -93,19 +104,30 @@ int handle_reg(int sock, ifreq* block, const command_entry* entry, char** argv)
     for (int port = target.ports.first; port < target.ports.first + target.ports.count; ++port) {
         begin_port_report(&report, &target, port);
         int phy = target_phy(&target, port);
-        if (writing && mii_write_register(sock, block, phy, reg, value) < 0)
-            failed = true;
-        int readback = mii_read_register(sock, block, phy, reg);
+        int before = mask != 0 ? mii_read_register(sock, block, phy, reg) : 0;
+        int value = (before & ~mask) | request.value;
+        int readback = -1;
+        // Nothing is written from a value that was not read.
+        if (before >= 0) {
+            if (writing && mii_write_register(sock, block, phy, reg, value) < 0)
+                failed = true;
+            readback = mii_read_register(sock, block, phy, reg);
+        }
         if (readback < 0)
             failed = true;
         if (json_report()) {
             json_open_report(&report);
             json_field_number("register", reg);
-            if (writing)
+            if (mask != 0 && before >= 0)
+                json_field_number("before", before);
+            if (writing && before >= 0)
                 json_field_number("written", value);
             if (readback >= 0)
                 json_field_number("value", readback);
             json_close('}');
+        } else if (readback >= 0 && mask != 0) {
+            fprintf(stderr, "mii register %d was 0x%04x, is 0x%04x\n", reg, static_cast<unsigned int>(before),
+                    static_cast<unsigned int>(readback));
         } else if (readback >= 0) {
             fprintf(stderr, "mii register %d is 0x%04x\n", reg, static_cast<unsigned int>(readback));
         }
