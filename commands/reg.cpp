@@ -95,7 +95,10 @@ int handle_reg(int sock, ifreq* block, const command_entry* entry, char** argv)
     const int mask = request.mask;
     command_report report;
     phy_target target;
-    if (!settle_target(sock, block, entry, request.port_args, request.absent, unknown_count::fails, &report, &target))
+    // A masked write, zorvex's own, serves a driver without switch support as
+    // the commands of zorvex do: its one PHY.
+    unknown_count unknown = mask != 0 ? unknown_count::one_phy : unknown_count::fails;
+    if (!settle_target(sock, block, entry, request.port_args, request.absent, unknown, &report, &target))
         return -1;
 
     // Port after port, as a run for each would go.

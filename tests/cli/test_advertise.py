@@ -286,6 +286,17 @@ cases = [
                                        for r in (read(port, 4), write(port, 4, 0x05E1), read(port, 4)))),
          json=[reg_doc(port=port, phy=port, register=4, before=0x01E1, written=0x05E1, value=0x05E1)
                for port in range(4)]),
+    # A driver without switch support has one PHY, whatever its name.
+    masked("4 0/0x0c00", PLAIN + NO_SWITCH_SUPPORT + "reg 1 4 0x0de1\n", "mii register 4 was 0x0de1, is 0x01e1\n",
+           opened(COUNT, PHY, read(1, 4), write(1, 4, 0x01E1), read(1, 4)), name="masked write: no switch support"),
+    Case("enp3s0 reg 4 0/0x0c00", scenario="interface enp3s0\nphy 1\nmodel gigabit\n" + NO_SWITCH_SUPPORT,
+         stderr="mii register 4 was 0x01e1, is 0x01e1\n",
+         requests=[SOCKET, "SIOCGIFINDEX enp3s0", "SIOCGQUERYNUMPORTS enp3s0 data=0", "SIOCGMIIPHY enp3s0 phy=0x0000",
+                   "SIOCGMIIREG enp3s0 phy=0x0001 reg=4", "SIOCSMIIREG enp3s0 phy=0x0001 reg=4 val=0x01e1",
+                   "SIOCGMIIREG enp3s0 phy=0x0001 reg=4", "close"]),
+    # Any other refusal of the count fails.
+    Case("eth0 reg 4 0/0x0c00", scenario=PLAIN + "fail SIOCGQUERYNUMPORTS EIO\n", stderr=COUNT_REFUSED + HELP["reg"],
+         status=255, requests=opened(COUNT), name="masked write: the count refused"),
     Case("lan1 reg 9 0/0x0200 phy 7", scenario="interface lan1\nmodel gigabit\n",
          stderr="mii register 9 was 0x0300, is 0x0100\n",
          requests=[SOCKET, "SIOCGIFINDEX lan1", "SIOCGMIIREG lan1 phy=0x0007 reg=9",
