@@ -36,6 +36,7 @@ struct advertise_run {
     unsigned gigabit; // a bit for each port whose PHY has register 9
     bool every_port;
     int reported;
+    phy_registers abilities; // what a port's PHY can do
     port_failure failures[max_switch_ports]; // the first of a port's reads and writes that failed
 };
 
@@ -66,8 +67,8 @@ bool read_modes(const command_entry* entry, char* word)
         char ending = *end;
         *end = '\0';
         int row = 0;
-        while (row < ability_count && strcmp(mode_word(row), item) != 0)
-            ++row;
+        for (const char* mode = mode_words; row < ability_count && strcmp(mode, item) != 0; ++row)
+            mode += strlen(mode) + 1;
         if (row == ability_count) {
             refuse_word(entry, item, "not a mode");
             return false;
@@ -93,21 +94,23 @@ bool check_abilities(int sock, ifreq* block, const command_entry* entry, const p
 {
     for (int i = 0; i < target->ports.count; ++i) {
         int phy = target_phy(target, target->ports.first + i);
-        phy_registers regs{};
+        // Registers 1 and 15 alone count here.
+        phy_registers* regs = &run.abilities;
         int status = mii_read_register(sock, block, phy, MII_BMSR);
         if (status < 0)
             return false;
         // Where no PHY answers, the bus reads all ones: it can do nothing.
-        regs.regs[MII_BMSR] = static_cast<unsigned short>(status == 0xFFFF ? 0 : status);
-        if (has_extended_status(&regs)) {
+        regs->regs[MII_BMSR] = static_cast<unsigned short>(status == 0xFFFF ? 0 : status);
+        regs->regs[MII_ESTATUS] = 0;
+        if (has_extended_status(regs)) {
             int extended = mii_read_register(sock, block, phy, MII_ESTATUS);
             if (extended < 0)
                 return false;
-            regs.regs[MII_ESTATUS] = static_cast<unsigned short>(extended);
+            regs->regs[MII_ESTATUS] = static_cast<unsigned short>(extended);
         }
-        if (has_gigabit(&regs))
+        if (has_gigabit(regs))
             run.gigabit |= 1U << i;
-        unsigned missing = run.wanted & ~(abilities_held(&regs, own_column) | pause_abilities);
+        unsigned missing = run.wanted & ~(abilities_held(regs, own_column) | pause_abilities);
         if (missing != 0) {
             fprintf(stderr, "%s: %s: the PHY at address %d cannot do it\n", entry->name,
                     mode_word(__builtin_ctz(missing)), phy);

@@ -140,9 +140,9 @@ const char* read_masked_value(char* text, int* value, int* mask)
 {
     char* slash = find_slash(text);
     if (slash == nullptr || find_slash(slash + 1) != nullptr)
-        return "one slash, between the value and the mask";
+        return "one slash only";
     if (slash == text || slash[1] == '\0')
-        return "a value and a mask, VALUE/MASK";
+        return "a value and a mask";
     const char* why = nullptr;
     *slash = '\0';
     if (!read_register_value(text, value))
@@ -154,7 +154,7 @@ const char* read_masked_value(char* text, int* value, int* mask)
     // Refused, not dropped: it asks for a bit that the write would not set,
     // as halves given the wrong way round do.
     else if ((*value & ~*mask) != 0)
-        why = "the value sets bits outside the mask";
+        why = "a value bit outside the mask";
     *slash = '/';
     return why;
 }
