@@ -22,6 +22,7 @@ namespace {
 // `abilities`. 100BASE-T4 has none: an advertisement clears it.
 constexpr char mode_words[] = "1000FD\0" "1000HD\0" "100FD\0" "\0" "100HD\0" "10FD\0" "10HD\0" "pause\0" "asym-pause";
 
+// The advertisement before the restart that puts it to use.
 constexpr unsigned char written_registers[] = {MII_ADVERTISE, MII_CTRL1000, MII_BMCR};
 
 // A request that failed before a port's report, told with it.
@@ -35,7 +36,7 @@ struct advertise_run {
     unsigned cleared; // the rows whose bits the advertisement sets or clears
     unsigned gigabit; // a bit for each port whose PHY has register 9
     bool every_port;
-    int reported;
+    int reported; // the ports reported so far: the reports go in port order
     phy_registers abilities; // what a port's PHY can do
     port_failure failures[max_switch_ports]; // the first of a port's reads and writes that failed
 };

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The frame of the commands that only read: the ports of the command line
-// by the rules of media-type, where a driver without switch support has one
-// PHY, and each port's reads and report in turn.
+// The frame of the commands that only read, and of advertise, which writes
+// every port first: the ports of the command line by the rules of
+// media-type, where a driver without switch support has one PHY, and each
+// port's reads and report in turn.
 #pragma once
 
 #include <net/if.h>
