@@ -77,6 +77,41 @@ bool read_own_reg_line(const command_entry* entry, char** argv, command_words* w
     return true;
 }
 
+// One PHY's read, or its write and read back (a read first for VALUE/MASK),
+// and its report. false when a request failed.
+bool reg_port(int sock, ifreq* block, int phy, const reg_request* request, const command_report* report)
+{
+    const int reg = request->reg;
+    const int mask = request->mask;
+    bool failed = false;
+    int before = mask != 0 ? mii_read_register(sock, block, phy, reg) : 0;
+    int value = (before & ~mask) | request->value;
+    int readback = -1;
+    // Nothing is written from a value that was not read.
+    if (before >= 0) {
+        if (request->writing && mii_write_register(sock, block, phy, reg, value) < 0)
+            failed = true;
+        readback = mii_read_register(sock, block, phy, reg);
+    }
+    if (json_report()) {
+        json_open_report(report);
+        json_field_number("register", reg);
+        if (mask != 0 && before >= 0)
+            json_field_number("before", before);
+        if (request->writing && before >= 0)
+            json_field_number("written", value);
+        if (readback >= 0)
+            json_field_number("value", readback);
+        json_close('}');
+    } else if (readback >= 0 && mask != 0) {
+        fprintf(stderr, "mii register %d was 0x%04x, is 0x%04x\n", reg, static_cast<unsigned int>(before),
+                static_cast<unsigned int>(readback));
+    } else if (readback >= 0) {
+        fprintf(stderr, "mii register %d is 0x%04x\n", reg, static_cast<unsigned int>(readback));
+    }
+    return !failed && readback >= 0;
+}
+
 } // namespace
 
 // reg <register> [value|VALUE/MASK] [port N|port all|phy N]: reads one MII
@@ -90,14 +125,11 @@ int handle_reg(int sock, ifreq* block, const command_entry* entry, char** argv)
                                              : read_reg_line(entry, argv, &request);
     if (!read)
         return -1;
-    const int reg = request.reg;
-    const bool writing = request.writing;
-    const int mask = request.mask;
     command_report report;
     phy_target target;
     // A masked write, zorvex's own, serves a driver without switch support as
     // the commands of zorvex do: its one PHY.
-    unknown_count unknown = mask != 0 ? unknown_count::one_phy : unknown_count::fails;
+    unknown_count unknown = request.mask != 0 ? unknown_count::one_phy : unknown_count::fails;
     if (!settle_target(sock, block, entry, request.port_args, request.absent, unknown, &report, &target))
         return -1;
 
@@ -106,34 +138,8 @@ int handle_reg(int sock, ifreq* block, const command_entry* entry, char** argv)
     json_open_ports(&target);
     for (int port = target.ports.first; port < target.ports.first + target.ports.count; ++port) {
         begin_port_report(&report, &target, port);
-        int phy = target_phy(&target, port);
-        int before = mask != 0 ? mii_read_register(sock, block, phy, reg) : 0;
-        int value = (before & ~mask) | request.value;
-        int readback = -1;
-        // Nothing is written from a value that was not read.
-        if (before >= 0) {
-            if (writing && mii_write_register(sock, block, phy, reg, value) < 0)
-                failed = true;
-            readback = mii_read_register(sock, block, phy, reg);
-        }
-        if (readback < 0)
+        if (!reg_port(sock, block, target_phy(&target, port), &request, &report))
             failed = true;
-        if (json_report()) {
-            json_open_report(&report);
-            json_field_number("register", reg);
-            if (mask != 0 && before >= 0)
-                json_field_number("before", before);
-            if (writing && before >= 0)
-                json_field_number("written", value);
-            if (readback >= 0)
-                json_field_number("value", readback);
-            json_close('}');
-        } else if (readback >= 0 && mask != 0) {
-            fprintf(stderr, "mii register %d was 0x%04x, is 0x%04x\n", reg, static_cast<unsigned int>(before),
-                    static_cast<unsigned int>(readback));
-        } else if (readback >= 0) {
-            fprintf(stderr, "mii register %d is 0x%04x\n", reg, static_cast<unsigned int>(readback));
-        }
     }
     json_close_ports(&target);
     return failed ? -1 : 0;

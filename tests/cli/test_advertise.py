@@ -74,6 +74,11 @@ def report(phy=1, model="gigabit"):
     return [read(phy, reg) for reg in INFO_READS[model]]
 
 
+def renamed(name, *requests):
+    """The requests of a run on the interface `name`."""
+    return opened(*(r.replace("eth0", name) for r in requests), name=name)
+
+
 def one_port(line, reg4, reg9, advertised, media, scenario=GIGABIT, model="gigabit", name=""):
     """advertise on a plain interface's PHY at address 1, in text and in JSON."""
     gigabit = model == "gigabit"
@@ -164,8 +169,8 @@ cases = [
     # A failed write ends its port's writes, and the pause and the report
     # still come: they show the state the PHY is in.
     Case("eth0 advertise 100FD", scenario=GIGABIT + "fail SIOCSMIIREG EIO reg 9\n",
-         stderr=WRITE_FAILED.format(error_text("EIO")) + view(["1000baseT-FD", "1000baseT", "100baseTx-FD"],
-                                                               "1000baseT-FD"), status=255,
+         stderr=WRITE_FAILED.format(error_text("EIO")) +
+         view(["1000baseT-FD", "1000baseT", "100baseTx-FD"], "1000baseT-FD"), status=255,
          requests=opened(COUNT, PHY, *checks(), read(1, 4), write(1, 4, 0x0101), read(1, 9), write(1, 9, 0), SLEEP,
                          *report()), name="register 9's write refused"),
     Case("-j eth0 advertise 100FD", scenario=GIGABIT + "fail SIOCGMIIREG EIO reg 4 nth 1\n",
@@ -177,16 +182,12 @@ cases = [
     Case("eth0 advertise phy 5 100FD", scenario=GIGABIT, stderr=view(["100baseTx-FD"], "100baseTx-FD"),
          requests=opened(*checks(5), *writes(5, 0x0101, 0x0000), SLEEP, *report(5))),
     Case("-j enp3s0 advertise 10FD phy 5", scenario="interface enp3s0\nmodel gigabit\n",
-         requests=[SOCKET, "SIOCGIFINDEX enp3s0", *[r.replace("eth0", "enp3s0") for r in
-                                                      [*checks(5), *writes(5, 0x0041, 0x0000), SLEEP, *report(5)]],
-                   "close"],
+         requests=renamed("enp3s0", *checks(5), *writes(5, 0x0041, 0x0000), SLEEP, *report(5)),
          json={**doc(phy=5, **decoded(["10baseT-FD"], "10baseT-FD")), "interface": "enp3s0"}),
     # A driver without switch support has one PHY.
     Case("enp3s0 advertise 100FD", scenario="interface enp3s0\nphy 1\nmodel gigabit\n" + NO_SWITCH_SUPPORT,
          stderr=view(["100baseTx-FD"], "100baseTx-FD"),
-         requests=[SOCKET, "SIOCGIFINDEX enp3s0", *[r.replace("eth0", "enp3s0") for r in
-                                                      [COUNT, PHY, *checks(), *writes(1, 0x0101, 0x0000), SLEEP,
-                                                       *report()]], "close"]),
+         requests=renamed("enp3s0", COUNT, PHY, *checks(), *writes(1, 0x0101, 0x0000), SLEEP, *report())),
     # The port rules of media-type.
     Case("eth0 advertise 100FD", scenario=SWITCH, stderr=ON_SWITCH + HELP["advertise"], status=255,
          requests=opened(COUNT)),
