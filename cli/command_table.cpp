@@ -38,6 +38,9 @@ constexpr command_entry own_commands[] = {
     {0, "dump", handle_dump,
      "[N|N-M] [port 0-3|port all]\tregisters 0-15, or N to M; 16-31 are the vendor's"},
     {0, "info", handle_info, "[port 0-3|port all]\t\tthe PHY's identifier, abilities and link, decoded"},
+    {0, "advertise", handle_advertise,
+     "MODES [port 0-3|port all]\toffer MODES and restart auto-negotiation\n"
+     "  MODES: some of 1000FD,1000HD,100FD,100HD,10FD,10HD,pause,asym-pause"},
 };
 
 template <size_t rows>
@@ -95,6 +98,9 @@ bool is_own_line(const command_entry* entry, char* const* args)
             return true;
         if (is_port_keyword(args[i]))
             return is_word(args[i + 1], "all");
+        // reg's VALUE/MASK, which writes some bits alone.
+        if (i == 1 && entry->handler == handle_reg && is_masked_value(args[i]))
+            return true;
     }
     return false;
 }

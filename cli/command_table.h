@@ -24,7 +24,8 @@ const command_entry* command_lookup(const char* word);
 const command_entry* own_command_lookup(const char* word);
 // Whether the line of `entry`, with `args` after its command word, is
 // zorvex's own: an own command, or one of the four of old with a PHY named
-// by its address or every port where its port keyword may stand. Its words
+// by its address or every port where its port keyword may stand, or reg
+// with VALUE/MASK where its value stands. Its words
 // are then read before any request, and every one is taken or refused.
 bool is_own_line(const command_entry* entry, char* const* args);
 void command_help(const command_entry* entry);

@@ -63,8 +63,11 @@ int zorvex_run(int argc, char** argv)
     } else {
         command_help(entry);
     }
-    // The handler's record of refused requests lived in its frame.
+    // The handler's record of refused requests lived in its frame; and a
+    // line refused before its interface was confirmed leaves the name
+    // expected, which the next run in the same process must not take.
     collect_request_failures(nullptr);
+    expect_interface(nullptr);
     close(sock);
     return result;
 }

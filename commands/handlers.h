@@ -16,3 +16,6 @@ int handle_link(int sock, ifreq* block, const command_entry* entry, char** argv)
 int handle_watch(int sock, ifreq* block, const command_entry* entry, char** argv);
 int handle_dump(int sock, ifreq* block, const command_entry* entry, char** argv);
 int handle_info(int sock, ifreq* block, const command_entry* entry, char** argv);
+
+// Writes registers 4, 9 and 0, then reports as info does.
+int handle_advertise(int sock, ifreq* block, const command_entry* entry, char** argv);

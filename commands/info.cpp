@@ -2,6 +2,7 @@
 #include "commands/common/command_words.h"
 #include "commands/common/read_each_port.h"
 #include "commands/handlers.h"
+#include "commands/info.h"
 #include "phy/mii_access.h"
 #include "phy/register_decode.h"
 #include "report/json_writer.h"
@@ -158,6 +159,8 @@ void write_info(const info_state* state)
     write_media(&state->phy, json);
 }
 
+} // namespace
+
 bool read_info(int sock, ifreq* block, int phy)
 {
     info_state* state = &port_state;
@@ -201,8 +204,6 @@ void info_json()
     if (port_state.decoded)
         write_info(&port_state);
 }
-
-} // namespace
 
 // info [port N|port all]: the PHY's identifier, control, status and
 // abilities, its partner's, and the media, decoded.

@@ -16,6 +16,7 @@ struct reg_request {
     int reg;
     bool writing;
     int value;
+    int mask; // VALUE/MASK: the bits written; 0 for a whole value
     char* const* port_args; // where a port keyword may stand
     absent_port absent;
 };
@@ -26,7 +27,7 @@ struct reg_request {
 // driver. false after the help.
 bool read_reg_line(const command_entry* entry, char** argv, reg_request* request)
 {
-    *request = {0, false, 0, &argv[4], absent_port::ask_switch};
+    *request = {0, false, 0, 0, &argv[4], absent_port::ask_switch};
     if (!read_register_number(argv[3], &request->reg)) {
         command_help(entry);
         return false;
@@ -49,13 +50,22 @@ bool read_own_reg_line(const command_entry* entry, char** argv, command_words* w
     constexpr word_rules rules = {1, 2, false, "a register"};
     if (!read_command_words(entry, &argv[3], &rules, words))
         return false;
-    *request = {0, false, 0, words->target, absent_port::ask_switch};
+    *request = {0, false, 0, 0, words->target, absent_port::ask_switch};
     if (!read_register_number(words->values[0], &request->reg)) {
         refuse_word(entry, words->values[0], "a register from 0 to 31");
         command_help(entry);
         return false;
     }
-    if (words->value_count == 2) {
+    if (words->value_count == 2 && is_masked_value(words->values[1])) {
+        // A read before the write: on a switch it names its port, as a read
+        // does.
+        if (const char* why = read_masked_value(words->values[1], &request->value, &request->mask)) {
+            refuse_word(entry, words->values[1], why);
+            command_help(entry);
+            return false;
+        }
+        request->writing = true;
+    } else if (words->value_count == 2) {
         if (!read_register_value(words->values[1], &request->value)) {
             refuse_word(entry, words->values[1], "a value from 0 to 0xffff");
             command_help(entry);
@@ -67,10 +77,46 @@ bool read_own_reg_line(const command_entry* entry, char** argv, command_words* w
     return true;
 }
 
+// One PHY's read, or its write and read back (a read first for VALUE/MASK),
+// and its report. false when a request failed.
+bool reg_port(int sock, ifreq* block, int phy, const reg_request* request, const command_report* report)
+{
+    const int reg = request->reg;
+    const int mask = request->mask;
+    bool failed = false;
+    int before = mask != 0 ? mii_read_register(sock, block, phy, reg) : 0;
+    int value = (before & ~mask) | request->value;
+    int readback = -1;
+    // Nothing is written from a value that was not read.
+    if (before >= 0) {
+        if (request->writing && mii_write_register(sock, block, phy, reg, value) < 0)
+            failed = true;
+        readback = mii_read_register(sock, block, phy, reg);
+    }
+    if (json_report()) {
+        json_open_report(report);
+        json_field_number("register", reg);
+        if (mask != 0 && before >= 0)
+            json_field_number("before", before);
+        if (request->writing && before >= 0)
+            json_field_number("written", value);
+        if (readback >= 0)
+            json_field_number("value", readback);
+        json_close('}');
+    } else if (readback >= 0 && mask != 0) {
+        fprintf(stderr, "mii register %d was 0x%04x, is 0x%04x\n", reg, static_cast<unsigned int>(before),
+                static_cast<unsigned int>(readback));
+    } else if (readback >= 0) {
+        fprintf(stderr, "mii register %d is 0x%04x\n", reg, static_cast<unsigned int>(readback));
+    }
+    return !failed && readback >= 0;
+}
+
 } // namespace
 
-// reg <register> [value] [port N|port all|phy N]: reads one MII register, or
-// writes it and reads it back.
+// reg <register> [value|VALUE/MASK] [port N|port all|phy N]: reads one MII
+// register, or writes it and reads it back; VALUE/MASK reads it first and
+// writes the mask's bits alone.
 int handle_reg(int sock, ifreq* block, const command_entry* entry, char** argv)
 {
     command_words words;
@@ -79,12 +125,12 @@ int handle_reg(int sock, ifreq* block, const command_entry* entry, char** argv)
                                              : read_reg_line(entry, argv, &request);
     if (!read)
         return -1;
-    const int reg = request.reg;
-    const bool writing = request.writing;
-    const int value = request.value;
     command_report report;
     phy_target target;
-    if (!settle_target(sock, block, entry, request.port_args, request.absent, unknown_count::fails, &report, &target))
+    // A masked write, zorvex's own, serves a driver without switch support as
+    // the commands of zorvex do: its one PHY.
+    unknown_count unknown = request.mask != 0 ? unknown_count::one_phy : unknown_count::fails;
+    if (!settle_target(sock, block, entry, request.port_args, request.absent, unknown, &report, &target))
         return -1;
 
     // Port after port, as a run for each would go.
@@ -92,23 +138,8 @@ int handle_reg(int sock, ifreq* block, const command_entry* entry, char** argv)
     json_open_ports(&target);
     for (int port = target.ports.first; port < target.ports.first + target.ports.count; ++port) {
         begin_port_report(&report, &target, port);
-        int phy = target_phy(&target, port);
-        if (writing && mii_write_register(sock, block, phy, reg, value) < 0)
+        if (!reg_port(sock, block, target_phy(&target, port), &request, &report))
             failed = true;
-        int readback = mii_read_register(sock, block, phy, reg);
-        if (readback < 0)
-            failed = true;
-        if (json_report()) {
-            json_open_report(&report);
-            json_field_number("register", reg);
-            if (writing)
-                json_field_number("written", value);
-            if (readback >= 0)
-                json_field_number("value", readback);
-            json_close('}');
-        } else if (readback >= 0) {
-            fprintf(stderr, "mii register %d is 0x%04x\n", reg, static_cast<unsigned int>(readback));
-        }
     }
     json_close_ports(&target);
     return failed ? -1 : 0;

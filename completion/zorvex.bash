@@ -31,7 +31,7 @@ _zorvex()
             [[ -e $path ]] && words+=" ${path##*/}"
         done
     elif [[ $cword -eq 2 ]]; then
-        words="media-type phy-reset reg vport link watch dump info"
+        words="media-type phy-reset reg vport link watch dump info advertise"
     elif [[ $previous == port* && $cword -gt 3 ]]; then
         words="all" # or a port number
     elif [[ $previous == wait && $command == link ]]; then
@@ -67,6 +67,15 @@ _zorvex()
                 ;;
             watch)
                 [[ $cword -eq 3 ]] && words="port"
+                ;;
+            advertise)
+                # One mode, or the port; a list of modes is one word,
+                # joined by commas.
+                if [[ $cword -eq 3 ]]; then
+                    words="1000FD 1000HD 100FD 100HD 10FD 10HD port"
+                elif [[ $cword -eq 4 && ${line[3]} != port* ]]; then
+                    words="port"
+                fi
                 ;;
             dump | info)
                 # The port; for dump, also after a range of registers.

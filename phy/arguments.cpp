@@ -116,6 +116,49 @@ bool read_register_value(const char* text, int* value)
     return true;
 }
 
+namespace {
+
+// The first slash of `text`, or null. (strchr would bring a part of the C
+// library that nothing else uses.)
+char* find_slash(char* text)
+{
+    for (; *text != '\0'; ++text) {
+        if (*text == '/')
+            return text;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool is_masked_value(const char* text)
+{
+    return find_slash(const_cast<char*>(text)) != nullptr;
+}
+
+const char* read_masked_value(char* text, int* value, int* mask)
+{
+    char* slash = find_slash(text);
+    if (slash == nullptr || find_slash(slash + 1) != nullptr)
+        return "one slash only";
+    if (slash == text || slash[1] == '\0')
+        return "a value and a mask";
+    const char* why = nullptr;
+    *slash = '\0';
+    if (!read_register_value(text, value))
+        why = "a value from 0 to 0xffff";
+    else if (!read_register_value(slash + 1, mask))
+        why = "a mask from 1 to 0xffff";
+    else if (*mask == 0)
+        why = "a mask of 0 writes no bit";
+    // Refused, not dropped: it asks for a bit that the write would not set,
+    // as halves given the wrong way round do.
+    else if ((*value & ~*mask) != 0)
+        why = "a value bit outside the mask";
+    *slash = '/';
+    return why;
+}
+
 bool is_port_keyword(const char* arg)
 {
     // One character at a time, so a shorter argument ends the test.

@@ -17,6 +17,14 @@ const char* read_register_range(const char* text, int* first, int* last);
 // hexadecimal digits to the end, with no sign, 0 to 0xFFFF.
 bool read_register_value(const char* text, int* value);
 
+// Whether `text` has a slash: a VALUE/MASK rather than a value.
+bool is_masked_value(const char* text);
+
+// VALUE/MASK: two register values, the mask not 0, and no value bit
+// outside the mask. Null, or why the text is refused: "a mask of 0 writes
+// no bit". The text is as it was on return.
+const char* read_masked_value(char* text, int* value, int* mask);
+
 // port, ports and port2 all count: only the first four characters are compared.
 bool is_port_keyword(const char* arg);
 

@@ -27,6 +27,7 @@ constexpr bool forced_abilities_match()
     return true;
 }
 static_assert(forced_abilities_match());
+static_assert((media_abilities | pause_abilities) == (1U << ability_count) - 1 && abilities[7].bits[own_column] == 0);
 
 // Registers 1, 4 and 5 hold the 10/100 abilities and pause; registers 15, 9
 // and 10 the 1000BASE-T ones.
@@ -112,4 +113,14 @@ media_in_use decode_media(const phy_registers* phy)
     else
         media.ability = -1;
     return media;
+}
+
+unsigned advertised_bits(unsigned held, bool gigabit)
+{
+    unsigned bits = 0;
+    for (int row = 0; row < ability_count; ++row) {
+        if ((held >> row & 1) != 0 && abilities[row].gigabit == gigabit)
+            bits |= abilities[row].bits[advertised_column];
+    }
+    return bits;
 }

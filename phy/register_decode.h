@@ -54,6 +54,7 @@ inline constexpr ability abilities[] = {
 };
 inline constexpr int ability_count = sizeof abilities / sizeof abilities[0];
 inline constexpr unsigned media_abilities = 0x7F; // the first seven rows
+inline constexpr unsigned pause_abilities = 0x180; // the last two
 
 // Register 15's 1000BASE-T bits.
 inline constexpr unsigned gigabit_status_bits = ESTATUS_1000_TFULL | ESTATUS_1000_THALF;
@@ -76,3 +77,7 @@ struct media_in_use {
 };
 
 media_in_use decode_media(const phy_registers* phy);
+
+// The bits of register 4, or 9 when `gigabit`, that advertise `held`, a bit
+// for each row of `abilities`.
+unsigned advertised_bits(unsigned held, bool gigabit);

@@ -5,13 +5,15 @@
 #include "report/json_writer.h"
 
 int read_each_port(int sock, ifreq* block, const command_entry* entry, char* const* port_args, port_reader read,
-                   port_json json_fields)
+                   port_json json_fields, ports_prepare prepare)
 {
     command_report report;
     phy_target target;
     if (!settle_target(sock, block, entry, port_args, absent_port::ask_switch, unknown_count::one_phy, &report,
                        &target))
         return -1;
+    if (prepare != nullptr && !prepare(sock, block, entry, &target))
+        return refuse_report(&report);
     bool failed = false;
     json_open_ports(&target);
     for (int port = target.ports.first; port < target.ports.first + target.ports.count; ++port) {

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
-// The frame of the commands that only read: the ports of the command line
-// by the rules of media-type, where a driver without switch support has one
-// PHY, and each port's reads and report in turn.
+// The frame of the commands that only read, and of advertise, which writes
+// every port first: the ports of the command line by the rules of
+// media-type, where a driver without switch support has one PHY, and each
+// port's reads and report in turn.
 #pragma once
 
 #include <net/if.h>
 
 struct command_entry;
+struct phy_target;
 
 // Reads one PHY, writing its text as it goes when the report is text, and
 // keeps what it read; false when a read failed (after its message).
@@ -14,7 +16,11 @@ using port_reader = bool (*)(int sock, ifreq* block, int phy);
 // The JSON members of what the reader kept.
 using port_json = void (*)();
 
+// What a command does to every port before the reports, once the ports are
+// settled; false after the message ends the run.
+using ports_prepare = bool (*)(int sock, ifreq* block, const command_entry* entry, const phy_target* target);
+
 // `port_args`: where a port keyword may stand. Returns the command's result:
 // 0, or -1 when the command line was refused or a read failed on any port.
 int read_each_port(int sock, ifreq* block, const command_entry* entry, char* const* port_args, port_reader read,
-                   port_json json_fields);
+                   port_json json_fields, ports_prepare prepare = nullptr);

@@ -19,7 +19,7 @@ opts = parser.parse_args()
 
 OPTIONS = ["auto", "100FD", "100HD", "10FD", "10HD"]
 CASES = [
-    (["eth0", ""], ["media-type", "phy-reset", "reg", "vport", "link", "watch", "dump", "info"]),
+    (["eth0", ""], ["media-type", "phy-reset", "reg", "vport", "link", "watch", "dump", "info", "advertise"]),
     (["eth0", "r"], ["reg"]),
     (["eth0", "media-type", ""], OPTIONS + ["port"]),
     (["eth0", "media-type", "1"], ["100FD", "100HD", "10FD", "10HD"]),
@@ -52,11 +52,17 @@ CASES = [
     (["eth0", "info", ""], ["port"]),
     (["eth0", "info", "port", ""], ["all"]),
     (["eth0", "info", "port", "all", ""], []),
+    (["eth0", "a"], ["advertise"]),
+    (["eth0", "advertise", ""], ["1000FD", "1000HD", "100FD", "100HD", "10FD", "10HD", "port"]),
+    (["eth0", "advertise", "10"], ["1000FD", "1000HD", "100FD", "100HD", "10FD", "10HD"]),
+    (["eth0", "advertise", "100FD,10FD", ""], ["port"]),
+    (["eth0", "advertise", "port", ""], ["all"]),
+    (["eth0", "advertise", "100FD", "port", "1", ""], []),
     # The options stand first only, and move the rest on by one word.
     (["-"], ["--json", "-j", "--help"]),
     (["--j"], ["--json"]),
     (["-j", "-"], []),
-    (["--json", "eth0", ""], ["media-type", "phy-reset", "reg", "vport", "link", "watch", "dump", "info"]),
+    (["--json", "eth0", ""], ["media-type", "phy-reset", "reg", "vport", "link", "watch", "dump", "info", "advertise"]),
     (["-j", "eth0", "p"], ["phy-reset"]),
     (["-j", "eth0", "media-type", ""], OPTIONS + ["port"]),
     (["--json", "eth0", "media-type", "auto", ""], ["port"]),

@@ -301,6 +301,12 @@ GUESTS = [
                                             None, 0x0170, 0x0000] + [None] * 10)), 255, basis=EMULATED_PHY),
         # Without privileges the MII requests are refused.
         Line("eth0 reg 4 0x01e1", "SIOCGMIIPHY on eth0 failed: Operation not permitted\n", 255, user="nobody"),
+        # The PHY has no register 15 though register 1 tells extended status:
+        # what it can do is unknown, and advertise writes nothing.
+        Line("eth0 advertise 100FD", "SIOCGMIIREG on eth0 failed: {EIO}\n", 255, basis=EMULATED_PHY),
+        # A masked write: the pause bits alone, off and back on.
+        Line("eth0 reg 4 0/0x0c00", "mii register 4 was 0x0de1, is 0x01e1\n", basis=EMULATED_PHY),
+        Line("eth0 reg 4 0x0c00/0x0c00", "mii register 4 was 0x01e1, is 0x0de1\n", basis=EMULATED_PHY),
     ]),
     Guest("x86-64 e1000e", "amd64", "amd64", nic="e1000e", modules=["e1000e"], lines=[
         # The driver refuses register writes; the read-back shows what stands.
@@ -322,6 +328,17 @@ GUESTS = [
                                   else "SIOCGMIIREG on eth0 failed: {EIO}\n" for reg, value in enumerate(
                                       [0x1140, 0x796D, 0x0141, 0x0CB1, 0x0DE1, 0x47E0, 0x0004, None, None, 0x0E00,
                                        0x3C00, None, None, None, None, 0x3000])), 255, basis=EMULATED_PHY),
+        # Registers 1 and 15 read, the write of register 4 refused: the port's
+        # writes end there, and info's view shows what stands.
+        Line("eth0 advertise 100FD", "SIOCSMIIREG on eth0 failed: {EOPNOTSUPP}\n"
+             "identifier: OUI 00-0A-C2 in IEEE 802.3 bit order, 00-50-43 read straight; model 11, revision 1\n"
+             "control: auto-negotiation on\nstatus: link up, auto-negotiation complete\n"
+             "abilities: 1000baseT-FD 1000baseT 100baseTx-FD 100baseTx 10baseT-FD 10baseT\n"
+             "advertised: 1000baseT-FD 100baseTx-FD 100baseTx 10baseT-FD 10baseT pause asym-pause\n"
+             "partner: 1000baseT-FD 1000baseT 100baseTx-FD 100baseT4 100baseTx 10baseT-FD 10baseT pause\n"
+             "media: 1000baseT-FD, negotiated\n", 255, basis=EMULATED_PHY),
+        Line("eth0 reg 4 0/0x0c00", "SIOCSMIIREG on eth0 failed: {EOPNOTSUPP}\nmii register 4 was 0x0de1, is 0x0de1\n",
+             255, basis=EMULATED_PHY),
     ]),
     Guest("x86-64 pcnet", "amd64", "amd64", nic="pcnet", modules=["mii", "pcnet32"], lines=[
         # No MII at all: the PHY address is refused, and nothing is written.
@@ -348,6 +365,20 @@ GUESTS = [
                    "media: none, the partner has not acknowledged\n", basis=EMULATED_PHY),
               Line("eth0 dump", "".join(f"mii register {reg} is 0x{value:04x}\n" for reg, value in enumerate(
                   [0x3000, 0x782D, 0x0007, 0xC0D1, 0x0DE1, 0x0F71, 0x0001] + [0] * 9)), basis=EMULATED_PHY),
+              # A 10/100 PHY: register 4 alone, then the restart; phylib takes
+              # the write of register 4 as its own advertisement. QEMU 7.2's
+              # PHY keeps 100baseTx (bit 7) set whatever is written.
+              Line("eth0 advertise 100FD,10FD",
+                   "identifier: OUI 00-80-0F in IEEE 802.3 bit order, 00-01-F0 read straight; model 13, revision 1\n"
+                   "control: auto-negotiation on\nstatus: link up, auto-negotiation complete\n"
+                   "abilities: 100baseTx-FD 100baseTx 10baseT-FD 10baseT\n"
+                   "advertised: 100baseTx-FD 100baseTx 10baseT-FD pause asym-pause\n"
+                   "partner: 100baseTx-FD 100baseT4 10baseT-FD 10baseT pause asym-pause, not acknowledged\n"
+                   "media: none, the partner has not acknowledged\n", basis=EMULATED_PHY),
+              Line("eth0 advertise 1000FD", "advertise: 1000FD: the PHY at address 1 cannot do it\n", 255,
+                   basis=EMULATED_PHY),
+              # The pause bits, kept, and the modes back.
+              Line("eth0 reg 4 0x01e0/0x01e0", "mii register 4 was 0x0dc1, is 0x0de1\n", basis=EMULATED_PHY),
           ]),
     Guest("x86-64 switch driver", "amd64", "amd64", switch_driver=True, lines=switch_lines()),
     Guest("armhf vexpress-a9 switch driver", "armmp", "armhf", switch_driver=True, lines=switch_lines()),
