@@ -21,21 +21,20 @@ TEN_HUNDRED_MODES = ["100baseTx-FD", "100baseTx", "10baseT-FD", "10baseT"]
 EVERY_MODE = GIGABIT_MODES + TEN_HUNDRED_MODES
 # The simulated partner's defaults: every mode and symmetric pause.
 PARTNER = EVERY_MODE + ["pause"]
-IDENTIFIER = {"gigabit": "identifier: OUI 78-79-01 in IEEE 802.3 bit order, 1E-9E-80 read straight; model 2, "
-                         "revision 0\n",
-              "clause22": "identifier: OUI 78-79-01 in IEEE 802.3 bit order, 1E-9E-80 read straight; model 1, "
-                          "revision 0\n"}
-IDENTIFIER_JSON = {"gigabit": {"oui_ieee": "78-79-01", "oui_straight": "1E-9E-80", "model": 2, "revision": 0},
-                   "clause22": {"oui_ieee": "78-79-01", "oui_straight": "1E-9E-80", "model": 1, "revision": 0}}
+IDENTIFIER = {model: f"identifier: 0x7a7a00{number}0 at address {{phy}}; model {number}, revision 0\n"
+                     "OUI: 78-79-01 in IEEE 802.3 bit order, the standard's; 1E-9E-80 read straight, as some vendors "
+                     "give it\n" for model, number in (("gigabit", 2), ("clause22", 1))}
+IDENTIFIER_JSON = {model: {"identifier": 0x7A7A0000 | number << 4, "oui_ieee": "78-79-01", "oui_straight": "1E-9E-80",
+                           "model": number, "revision": 0} for model, number in (("gigabit", 2), ("clause22", 1))}
 # info's reads, as the report makes them.
 INFO_READS = {"gigabit": [0, 1, 1, 2, 3, 4, 5, 15, 9, 10], "clause22": [0, 1, 1, 2, 3, 4, 5]}
 
 
-def view(advertised, media, model="gigabit", partner=PARTNER):
+def view(advertised, media, model="gigabit", partner=PARTNER, phy=1):
     """info's text after a negotiation that completed."""
     abilities = EVERY_MODE if model == "gigabit" else TEN_HUNDRED_MODES
     shown = partner if model == "gigabit" else [m for m in partner if m not in GIGABIT_MODES]
-    return (IDENTIFIER[model] + "control: auto-negotiation on\nstatus: link up, auto-negotiation complete\n"
+    return (IDENTIFIER[model].format(phy=phy) + "control: auto-negotiation on\nstatus: link up, auto-negotiation complete\n"
             f"abilities: {' '.join(abilities)}\nadvertised: {' '.join(advertised)}\npartner: {' '.join(shown)}\n"
             f"media: {media}, negotiated\n")
 
@@ -179,7 +178,7 @@ cases = [
          json=doc(errors=[failure("SIOCGMIIREG", "EIO")], **decoded(EVERY_MODE, "1000baseT-FD")),
          name="register 4's read refused: JSON"),
     # phy N and any interface name: no port count, no SIOCGMIIPHY.
-    Case("eth0 advertise phy 5 100FD", scenario=GIGABIT, stderr=view(["100baseTx-FD"], "100baseTx-FD"),
+    Case("eth0 advertise phy 5 100FD", scenario=GIGABIT, stderr=view(["100baseTx-FD"], "100baseTx-FD", phy=5),
          requests=opened(*checks(5), *writes(5, 0x0101, 0x0000), SLEEP, *report(5))),
     Case("-j enp3s0 advertise 10FD phy 5", scenario="interface enp3s0\nmodel gigabit\n",
          requests=renamed("enp3s0", *checks(5), *writes(5, 0x0041, 0x0000), SLEEP, *report(5)),
@@ -201,7 +200,7 @@ cases = [
          json=doc(port=2, phy=2, **decoded(["1000baseT-FD", "100baseTx-FD"], "1000baseT-FD"))),
     # Every port: every check, every write, one pause, every report.
     Case("eth0 advertise 100FD port all", scenario=SWITCH,
-         stderr="".join(f"port {port}:\n" + view(["100baseTx-FD"], "100baseTx-FD") for port in range(4)),
+         stderr="".join(f"port {port}:\n" + view(["100baseTx-FD"], "100baseTx-FD", phy=port) for port in range(4)),
          requests=opened(COUNT, PHY, *(r for port in range(4) for r in checks(port)),
                          *(r for port in range(4) for r in writes(port, 0x0101, 0x0000)), SLEEP,
                          *(r for port in range(4) for r in report(port)))),
@@ -225,8 +224,8 @@ cases = [
          name="port all: a write refused on port 1"),
     Case("eth0 advertise 100FD port all", scenario=SWITCH + "fail SIOCSMIIREG EIO reg 4 phy 1\n",
          stderr="".join(f"port {port}:\n" + (WRITE_FAILED.format(error_text("EIO")) +
-                                             view(EVERY_MODE, "1000baseT-FD") if port == 1 else
-                                             view(["100baseTx-FD"], "100baseTx-FD")) for port in range(4)),
+                                             view(EVERY_MODE, "1000baseT-FD", phy=1) if port == 1 else
+                                             view(["100baseTx-FD"], "100baseTx-FD", phy=port)) for port in range(4)),
          status=255,
          requests=opened(COUNT, PHY, *(r for port in range(4) for r in checks(port)),
                          *writes(0, 0x0101, 0x0000), read(1, 4), write(1, 4, 0x0101),
