@@ -331,7 +331,7 @@ GUESTS = [
         # Registers 1 and 15 read, the write of register 4 refused: the port's
         # writes end there, and info's view shows what stands.
         Line("eth0 advertise 100FD", "SIOCSMIIREG on eth0 failed: {EOPNOTSUPP}\n"
-             "identifier: OUI 00-0A-C2 in IEEE 802.3 bit order, 00-50-43 read straight; model 11, revision 1\n"
+             + identified(0x01410CB1, 1, "00-0A-C2", "00-50-43") +
              "control: auto-negotiation on\nstatus: link up, auto-negotiation complete\n"
              "abilities: 1000baseT-FD 1000baseT 100baseTx-FD 100baseTx 10baseT-FD 10baseT\n"
              "advertised: 1000baseT-FD 100baseTx-FD 100baseTx 10baseT-FD 10baseT pause asym-pause\n"
@@ -369,7 +369,7 @@ GUESTS = [
               # the write of register 4 as its own advertisement. QEMU 7.2's
               # PHY keeps 100baseTx (bit 7) set whatever is written.
               Line("eth0 advertise 100FD,10FD",
-                   "identifier: OUI 00-80-0F in IEEE 802.3 bit order, 00-01-F0 read straight; model 13, revision 1\n"
+                   identified(0x0007C0D1, 1, "00-80-0F", "00-01-F0") +
                    "control: auto-negotiation on\nstatus: link up, auto-negotiation complete\n"
                    "abilities: 100baseTx-FD 100baseTx 10baseT-FD 10baseT\n"
                    "advertised: 100baseTx-FD 100baseTx 10baseT-FD pause asym-pause\n"
