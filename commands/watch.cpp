@@ -48,9 +48,28 @@ void print_state(const char* time, const ifreq* block, const phy_target* target,
                 state->media != nullptr ? state->media : "no common media type");
 }
 
+// A port's state, as it is now: a JSON document, or a line unless its read
+// failed, whose message is the line.
+void tell_state(command_report* report, const phy_target* target, int port, const link_state* state, bool failed)
+{
+    char time[21];
+    utc_now(time);
+    if (json_report()) {
+        report->port = target->ports.named ? port : -1;
+        report->phy = target_phy(target, port);
+        json_open_report(report);
+        json_field_string("time", time);
+        json_link_fields(state);
+        json_close('}');
+        json_end_document();
+    } else if (!failed) {
+        print_state(time, report->block, target, port, state);
+    }
+}
+
 } // namespace
 
-// watch [port N|port all]: each port's link and media at the start, then a
+// watch [port N|port all|phy N]: each port's link and media at the start, then a
 // line whenever one changes, until SIGINT or SIGTERM.
 int handle_watch(int sock, ifreq* block, const command_entry* entry, char** argv)
 {
@@ -82,19 +101,7 @@ int handle_watch(int sock, ifreq* block, const command_entry* entry, char** argv
             if (!failed && !start && same_state(state, last[port - first]))
                 continue;
             last[port - first] = state;
-            char time[21];
-            utc_now(time);
-            if (json_report()) {
-                report.port = target.ports.named ? port : -1;
-                report.phy = target_phy(&target, port);
-                json_open_report(&report);
-                json_field_string("time", time);
-                json_link_fields(&state);
-                json_close('}');
-                json_end_document();
-            } else if (!failed) {
-                print_state(time, block, &target, port, &state);
-            }
+            tell_state(&report, &target, port, &state, failed);
             if (failed)
                 return -1;
             // Flushed at once, for a reader at the other end of a pipe; and

@@ -15,12 +15,12 @@ constexpr unsigned short speeds[3] = {10, 100, 1000};
 
 constexpr bool forced_abilities_match()
 {
-    constexpr unsigned short advertised_bits[2][3] = {{ADVERTISE_10HALF, ADVERTISE_100HALF, ADVERTISE_1000HALF},
+    constexpr unsigned short forced_bits[2][3] = {{ADVERTISE_10HALF, ADVERTISE_100HALF, ADVERTISE_1000HALF},
                                                       {ADVERTISE_10FULL, ADVERTISE_100FULL, ADVERTISE_1000FULL}};
     for (int full = 0; full < 2; ++full) {
         for (int speed = 0; speed < 3; ++speed) {
             const ability& row = abilities[forced_abilities[full][speed]];
-            if (row.bits[advertised_column] != advertised_bits[full][speed] || row.gigabit != (speed == 2))
+            if (row.bits[advertised_column] != forced_bits[full][speed] || row.gigabit != (speed == 2))
                 return false;
         }
     }
