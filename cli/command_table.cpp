@@ -38,6 +38,9 @@ constexpr command_entry own_commands[] = {
     {0, "dump", handle_dump,
      "[N|N-M] [port 0-3|port all]\tregisters 0-15, or N to M; 16-31 are the vendor's"},
     {0, "info", handle_info, "[port 0-3|port all]\t\tthe PHY's identifier, abilities and link, decoded"},
+    {0, "mmd", handle_mmd, "DEV REG|N-M [VALUE[/MASK]] [port 0-3|port all]\ta register of an MMD, by clause 45"},
+    {0, "mmd-c22", handle_mmd_c22,
+     "DEV REG|N-M [VALUE[/MASK]] [port 0-3|port all]\tthe same, through registers 13 and 14"},
 };
 
 template <size_t rows>

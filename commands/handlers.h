@@ -16,3 +16,7 @@ int handle_link(int sock, ifreq* block, const command_entry* entry, char** argv)
 int handle_watch(int sock, ifreq* block, const command_entry* entry, char** argv);
 int handle_dump(int sock, ifreq* block, const command_entry* entry, char** argv);
 int handle_info(int sock, ifreq* block, const command_entry* entry, char** argv);
+
+// An MMD's registers: by clause 45, and through registers 13 and 14.
+int handle_mmd(int sock, ifreq* block, const command_entry* entry, char** argv);
+int handle_mmd_c22(int sock, ifreq* block, const command_entry* entry, char** argv);

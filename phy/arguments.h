@@ -31,3 +31,13 @@ bool read_seconds(const char* text, int* seconds);
 
 // A PHY's address on its MDIO bus: decimal digits to the end, 0 to 31.
 bool read_phy_address(const char* text, int* address);
+
+// An MMD register, or a range of them: "N" or "N-M", each decimal or with
+// "0x" hexadecimal, 0 <= N <= M <= 65535, at most 256 registers. A single
+// register is the range N-N. Null, or why the text is refused.
+const char* read_mmd_registers(const char* text, int* first, int* last);
+
+// A value to write, "VALUE" or "VALUE/MASK", each as read_register_value
+// reads one: only the mask's bits are written, (old & ~MASK) | (VALUE &
+// MASK). A value alone has the mask 0xFFFF.
+bool read_masked_value(const char* text, int* value, int* mask);
