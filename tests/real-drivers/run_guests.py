@@ -113,6 +113,14 @@ def identified(identifier, address, ieee, straight):
             "straight, as some vendors give it\n")
 
 
+def MMD_AS_C22(phy, id1, id2):
+    """mmd on a driver that reads clause 45 as clause 22: the identifier's
+    registers answer as 2 and 3 do, and a write is refused."""
+    return [Line("eth0 mmd 1 2-3", f"mmd register 1.2 is 0x{id1:04x}\nmmd register 1.3 is 0x{id2:04x}\n",
+                 basis=EMULATED_PHY),
+            Line("eth0 mmd 1 0 0x8000", switch_cases.NOT_CLAUSE_45.format(1, phy), 255)]
+
+
 def refused_count(command):
     return COUNT_REFUSED + HELP[command]
 
@@ -177,6 +185,9 @@ GUESTS = [
                                             None, 0x0170, 0x0000] + [None] * 10)), 255, basis=EMULATED_PHY),
         # Without privileges the MII requests are refused.
         Line("eth0 reg 4 0x01e1", "SIOCGMIIPHY on eth0 failed: Operation not permitted\n", 255, user="nobody"),
+        # Clause 45 read as clause 22: the driver ignores phy_id and cuts the
+        # register to five bits, so the write rule refuses.
+        *MMD_AS_C22(0, 0x0141, 0x0C20),
     ]),
     Guest("x86-64 e1000e", "amd64", "amd64", nic="e1000e", modules=["e1000e"], lines=[
         # The driver refuses register writes; the read-back shows what stands.
@@ -198,11 +209,13 @@ GUESTS = [
                                   else "SIOCGMIIREG on eth0 failed: {EIO}\n" for reg, value in enumerate(
                                       [0x1140, 0x796D, 0x0141, 0x0CB1, 0x0DE1, 0x47E0, 0x0004, None, None, 0x0E00,
                                        0x3C00, None, None, None, None, 0x3000])), 255, basis=EMULATED_PHY),
+        *MMD_AS_C22(1, 0x0141, 0x0CB1),
     ]),
     Guest("x86-64 pcnet", "amd64", "amd64", nic="pcnet", modules=["mii", "pcnet32"], lines=[
         # No MII at all: the PHY address is refused, and nothing is written.
         Line("eth0 reg 4 0x01e1", "SIOCGMIIPHY on eth0 failed: {EOPNOTSUPP}\n", 255),
         Line("eth0 info", "SIOCGMIIPHY on eth0 failed: {EOPNOTSUPP}\n", 255),
+        Line("eth0 mmd 1 0 phy 1", "SIOCGMIIREG on eth0 failed: {EOPNOTSUPP}\n", 255),
     ]),
     Guest("armhf vexpress-a9 lan9118", "armmp", "armhf", nic="lan9118", modules=["libphy", "smsc", "smsc911x"],
           lines=[
@@ -224,6 +237,9 @@ GUESTS = [
                    "media: none, the partner has not acknowledged\n", basis=EMULATED_PHY),
               Line("eth0 dump", "".join(f"mii register {reg} is 0x{value:04x}\n" for reg, value in enumerate(
                   [0x3000, 0x782D, 0x0007, 0xC0D1, 0x0DE1, 0x0F71, 0x0001] + [0] * 9)), basis=EMULATED_PHY),
+              # phylib on kernel 6.1 hands clause 45 to a bus driver that
+              # ignores the flag.
+              *MMD_AS_C22(1, 0x0007, 0xC0D1),
           ]),
     Guest("x86-64 switch driver", "amd64", "amd64", switch_driver=True, lines=switch_lines()),
     Guest("armhf vexpress-a9 switch driver", "armmp", "armhf", switch_driver=True, lines=switch_lines()),
