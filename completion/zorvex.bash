@@ -31,7 +31,7 @@ _zorvex()
             [[ -e $path ]] && words+=" ${path##*/}"
         done
     elif [[ $cword -eq 2 ]]; then
-        words="media-type phy-reset reg vport link watch dump info"
+        words="media-type phy-reset reg vport link watch dump info mmd mmd-c22"
     elif [[ $previous == port* && $cword -gt 3 ]]; then
         words="all" # or a port number
     elif [[ $previous == wait && $command == link ]]; then
@@ -67,6 +67,14 @@ _zorvex()
                 ;;
             watch)
                 [[ $cword -eq 3 ]] && words="port"
+                ;;
+            mmd | mmd-c22)
+                # After the device and the register: a value or the port;
+                # after a value: the port.
+                if [[ $cword -eq 5 ]] ||
+                    [[ $cword -eq 6 && ${line[5]} != port* ]]; then
+                    words="port"
+                fi
                 ;;
             dump | info)
                 # The port; for dump, also after a range of registers.
