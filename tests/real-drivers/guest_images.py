@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
-"""Debian's kernels for the guests, and tests/switch-driver's module built
-against each of them.
+"""Debian's kernels for the guests, and the modules built against them:
+tests/switch-driver's, and the kernel's mock DSA switch (dsa_loop), which
+Debian's kernels do not ship, built from Debian's source of the same kernel.
 
 A kernel is resolved from its meta package (linux-image-amd64, ...), which
 pins the versioned image at one package version. Its headers and kbuild are
@@ -14,12 +15,10 @@ whole stage makes one query and at most one download.
 """
 
 import concurrent.futures
-import filecmp
 import glob
 import lzma
 import os
 import re
-import shutil
 import struct
 import subprocess
 import sys
@@ -39,6 +38,13 @@ FLAVOURS = {
 }
 BUSYBOX_ARMHF = "busybox-static:armhf"
 
+# The mock switch's sources in the kernel's tree, and the modules they make.
+DSA_LOOP_SOURCES = ("drivers/net/dsa/dsa_loop.c", "drivers/net/dsa/dsa_loop.h", "drivers/net/dsa/dsa_loop_bdinfo.c")
+DSA_LOOP_MODULES = ("dsa_loop_bdinfo", "dsa_loop")
+# Where the modules that a DSA switch needs live, besides drivers/net: the
+# DSA core, and the bridge code it depends on.
+DSA_MODULE_FOLDERS = ("net/802", "net/bridge", "net/core", "net/dsa", "net/llc")
+
 
 @dataclass
 class Kernel:
@@ -50,6 +56,7 @@ class Kernel:
     modules: str  # Debian's own modules: lib/modules
     headers: str  # the build tree of the release's headers
     dtb: str = ""
+    dsa_source: str = ""  # the folder of DSA_LOOP_SOURCES, when asked for
 
 
 @dataclass
@@ -58,9 +65,24 @@ class Unpacked:
     version: str
     directory: str
     members: tuple = ()  # tar wildcards; all when empty
+    # A tarball within the package, such as linux-source's: members are then
+    # exact names within it, and nothing else of it is kept.
+    inner: str = ""
 
     def marker(self):
         return os.path.join(self.directory, f".{self.package.replace(':', '_')}_{self.version}.complete")
+
+    def recorded(self):
+        """What the marker holds: the members unpacked, so that a cache
+        unpacked with fewer of them is unpacked again."""
+        return "\n".join((self.inner, *self.members))
+
+    def complete(self):
+        try:
+            with open(self.marker()) as f:
+                return f.read() == self.recorded()
+        except FileNotFoundError:
+            return False
 
 
 def run(*command, **kwargs):
@@ -90,7 +112,7 @@ def records(packages):
 def unpack_all(wanted, cache):
     """Downloads, with one apt-get, every package not yet in the cache, and
     unpacks each into its directory."""
-    missing = [u for u in wanted if not os.path.exists(u.marker())]
+    missing = [u for u in wanted if not u.complete()]
     if not missing:
         return
     with tempfile.TemporaryDirectory(dir=cache) as download:
@@ -104,14 +126,38 @@ def unpack_all(wanted, cache):
         def unpack(u):
             deb = debs[u.package.partition(":")[0]]
             os.makedirs(u.directory, exist_ok=True)
-            tar = subprocess.Popen(["dpkg-deb", "--fsys-tarfile", deb], stdout=subprocess.PIPE)
-            run("tar", "-x", "-C", u.directory, "--wildcards", *u.members, stdin=tar.stdout)
-            if tar.wait() != 0:
-                sys.exit(f"cannot unpack {deb}")
-            open(u.marker(), "w").close()
+            if u.inner:
+                unpack_inner(deb, u)
+            else:
+                tar = subprocess.Popen(["dpkg-deb", "--fsys-tarfile", deb], stdout=subprocess.PIPE)
+                run("tar", "-x", "-C", u.directory, "--wildcards", *u.members, stdin=tar.stdout)
+                if tar.wait() != 0:
+                    sys.exit(f"cannot unpack {deb}")
+            with open(u.marker(), "w") as f:
+                f.write(u.recorded())
 
         with concurrent.futures.ThreadPoolExecutor(max_workers=len(missing)) as pool:
             list(pool.map(unpack, missing))
+
+
+def unpack_inner(deb, u):
+    """Takes u.members out of the xz tarball u.inner within the package. The
+    last tar stops once it has each member (--occurrence): about 6 s for the
+    kernel's source, where reading all of it takes 13. The programs before
+    it then end on a broken pipe, which is no failure, and what they say of
+    it is dropped: the members found tell.
+    xz decompresses the blocks on two threads."""
+    quiet = dict(stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    with subprocess.Popen(["dpkg-deb", "--fsys-tarfile", deb], **quiet) as package, \
+            subprocess.Popen(["tar", "-x", "-O", u.inner], stdin=package.stdout, **quiet) as inner, \
+            subprocess.Popen(["xz", "-d", "-T2"], stdin=inner.stdout, **quiet) as xz:
+        package.stdout.close()
+        inner.stdout.close()
+        run("tar", "-x", "-C", u.directory, "--occurrence=1", *u.members, stdin=xz.stdout)
+        xz.stdout.close()
+    missing = [m for m in u.members if not os.path.isfile(os.path.join(u.directory, m))]
+    if missing:
+        sys.exit(f"{deb} has no {missing} in {u.inner}")
 
 
 def only(pattern):
@@ -160,9 +206,11 @@ def point_headers_at(root, release):
             f.write(fixed)
 
 
-def kernels(cache, flavours):
+def kernels(cache, flavours, dsa_flavours=()):
     """The kernels of the given flavours, with their headers, and the armhf
-    busybox. Returns ({flavour: Kernel}, busybox)."""
+    busybox; for dsa_flavours, the mock switch's sources too, from
+    linux-source at the image's version. Returns ({flavour: Kernel},
+    busybox)."""
     os.makedirs(cache, exist_ok=True)
     known = records([FLAVOURS[f]["meta"] for f in flavours] + [BUSYBOX_ARMHF])
     busybox = Unpacked(BUSYBOX_ARMHF, known[BUSYBOX_ARMHF]["Version"], os.path.join(cache, "busybox-static_armhf"),
@@ -182,8 +230,18 @@ def kernels(cache, flavours):
         if flavour != "arm64":
             members.append("./lib/modules/*/kernel/drivers/net/*")
         if flavour == "armmp":
+            members += [f"./lib/modules/*/kernel/{folder}/*" for folder in DSA_MODULE_FOLDERS]
             members.append("./usr/lib/linux-image-*/vexpress-*")
         series = ".".join(abi.split(".")[:2])  # 6.1
+        source = ""
+        if flavour in dsa_flavours:
+            # The source package of every flavour's image: the same version.
+            source = os.path.join(cache, f"linux-source-{series}_{version}")
+            top = f"linux-source-{series}"
+            wanted.append(Unpacked(f"linux-source-{series}", version, source,
+                                   tuple(f"{top}/{name}" for name in DSA_LOOP_SOURCES),
+                                   inner=f"./usr/src/linux-source-{series}.tar.xz"))
+            source = os.path.join(source, top, os.path.dirname(DSA_LOOP_SOURCES[0]))
         wanted += [
             Unpacked(name + arch, version, images, tuple(members)),
             # One tree for the headers of every flavour, whose links lead into
@@ -193,12 +251,12 @@ def kernels(cache, flavours):
             # kbuild's tools run here, so they are this machine's own.
             Unpacked(f"linux-kbuild-{series}", version, headers),
         ]
-        layout[flavour] = (name + arch, version, f"{abi}-{flavour}", images, headers)
+        layout[flavour] = (name + arch, version, f"{abi}-{flavour}", images, headers, source)
     unique = {(u.package, u.version, u.directory): u for u in wanted}
     unpack_all(list(unique.values()), cache)
 
     found = {}
-    for flavour, (package, version, release, images, headers) in layout.items():
+    for flavour, (package, version, release, images, headers, source) in layout.items():
         point_headers_at(headers, release)
         image = only(f"{images}/boot/vmlinuz-*")
         found[flavour] = Kernel(
@@ -206,8 +264,27 @@ def kernels(cache, flavours):
             image=unpacked_x86_kernel(image, f"{images}/vmlinux") if flavour == "amd64" else image,
             modules=f"{images}/lib/modules",
             headers=os.path.join(headers, "usr", "src", f"linux-headers-{release}"),
-            dtb=only(f"{images}/usr/lib/linux-image-*/vexpress-v2p-ca9.dtb") if flavour == "armmp" else "")
+            dtb=only(f"{images}/usr/lib/linux-image-*/vexpress-v2p-ca9.dtb") if flavour == "armmp" else "",
+            dsa_source=source)
     return found, os.path.join(busybox.directory, "bin", "busybox")
+
+
+def copy_if_changed(text, path):
+    """An unchanged file keeps its time, so that make builds nothing again."""
+    if os.path.exists(path):
+        with open(path, "rb") as f:
+            if f.read() == text:
+                return
+    with open(path, "wb") as f:
+        f.write(text)
+
+
+def make_modules(kernel, build, what):
+    done = subprocess.run(["make", "-C", kernel.headers, f"M={build}", "W=1", "KCFLAGS=-Werror",
+                           *FLAVOURS[kernel.flavour]["make"], "modules"],
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    if done.returncode != 0:
+        sys.exit(f"{what} does not build for {kernel.release}:\n{done.stdout}")
 
 
 def build_switch_driver(kernel, build):
@@ -215,12 +292,22 @@ def build_switch_driver(kernel, build):
     per flavour; an unchanged source is not rebuilt. Returns the .ko."""
     os.makedirs(build, exist_ok=True)
     for name in ("zswitch.c", "Kbuild"):
-        source, copy = os.path.join(SWITCH_DRIVER, name), os.path.join(build, name)
-        if not os.path.exists(copy) or not filecmp.cmp(source, copy, shallow=False):
-            shutil.copyfile(source, copy)
-    done = subprocess.run(["make", "-C", kernel.headers, f"M={build}", "W=1", "KCFLAGS=-Werror",
-                           *FLAVOURS[kernel.flavour]["make"], "modules"],
-                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    if done.returncode != 0:
-        sys.exit(f"the switch driver does not build for {kernel.release}:\n{done.stdout}")
+        with open(os.path.join(SWITCH_DRIVER, name), "rb") as f:
+            copy_if_changed(f.read(), os.path.join(build, name))
+    make_modules(kernel, build, "the switch driver")
     return os.path.join(build, "zswitch.ko")
+
+
+def build_dsa_loop(kernel, build):
+    """Builds the kernel's mock DSA switch and its board data, which Debian
+    leaves out (CONFIG_NET_DSA_LOOP), out of the tree as tests/switch-driver
+    is. Returns {module name: .ko}."""
+    os.makedirs(build, exist_ok=True)
+    for name in DSA_LOOP_SOURCES:
+        with open(os.path.join(kernel.dsa_source, os.path.basename(name)), "rb") as f:
+            copy_if_changed(f.read(), os.path.join(build, os.path.basename(name)))
+    objects = " ".join(f"{module}.o" for module in DSA_LOOP_MODULES)
+    copy_if_changed(f"# SPDX-License-Identifier: GPL-2.0-only\nobj-m += {objects}\n".encode(),
+                    os.path.join(build, "Kbuild"))
+    make_modules(kernel, build, "dsa_loop")
+    return {module: os.path.join(build, f"{module}.ko") for module in DSA_LOOP_MODULES}

@@ -8,6 +8,7 @@ expected ones, exactly.
 
     tests/real-drivers/run_guests.py [--cache build/guest-images]
         [--zorvex-amd64 PATH] [--zorvex-armhf PATH] [--libc glibc|musl] [-k TEXT]
+        [--needs scan|all] [--show]
 
 Guests with emulated NICs, whose MII requests reach PHYs that QEMU emulates:
 x86-64 with an e1000, an e1000e and a pcnet, and 32-bit ARM (vexpress-a9
@@ -20,6 +21,13 @@ Guests that load tests/switch-driver's module, a switch driver of our own
 kernel converts the private requests' pointer for a 32-bit caller. These have
 no NIC at all. The module counts whether its requests came from native or
 32-bit callers, and each guest must have had the kind it is meant to.
+
+A guest on a DSA switch: 32-bit ARM (vexpress-a9) with the kernel's mock
+switch, dsa_loop, which Debian does not build: it is built here from the
+kernel's own source (guest_images.py), and its user ports lan1 to lan4 are
+interfaces of their own, each with an emulated fixed PHY. Lines that need
+what zorvex does not have yet are marked with needs=, and run only when
+--needs names them; --show prints what every line gave.
 
 Every line says what its expectation rests on: "emulated PHY" for register
 values that QEMU's device models hold (a new QEMU may change them), "kernel"
@@ -48,6 +56,7 @@ import sys
 import tarfile
 import tempfile
 import time
+import dataclasses
 from dataclasses import dataclass, field
 
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -88,9 +97,17 @@ class Line:
     # Seconds the guest sleeps first: QEMU's e1000 and e1000e complete
     # auto-negotiation on a timer of the guest's clock, 500 ms after a restart.
     pause: int = 0
+    # One of NEEDS: the line runs only when that is switched on.
+    needs: str = ""
 
     def shown(self):
         return self.args + (" 2>&-" if self.stderr_closed else "")
+
+
+@dataclass
+class Shell:
+    """A command of the guest's init, between the loads of its modules."""
+    text: str
 
 
 @dataclass
@@ -99,8 +116,11 @@ class Guest:
     flavour: str  # the Debian kernel: "amd64", "armmp" or "arm64"
     userland: str  # the static zorvex and busybox: "amd64" or "armhf"
     nic: str = ""  # the emulated NIC; none when the switch driver is loaded
-    modules: list = field(default_factory=list)  # Debian's, loaded in this order
+    # Loaded in this order: Debian's modules, or the mock DSA switch's, each
+    # named with its parameters ("dummy numdummies=1"), and Shell commands.
+    modules: list = field(default_factory=list)
     switch_driver: bool = False
+    dsa: bool = False  # the kernel's mock DSA switch is built for it
     compat: bool = False  # the requests reach the driver from a 32-bit program on a 64-bit kernel
     lines: list = field(default_factory=list)
 
@@ -111,6 +131,14 @@ def identified(identifier, address, ieee, straight):
     return (f"identifier: 0x{identifier:08x} at address {address}; model {identifier >> 4 & 0x3F}, "
             f"revision {identifier & 0xF}\nOUI: {ieee} in IEEE 802.3 bit order, the standard's; {straight} read "
             "straight, as some vendors give it\n")
+
+
+# What lines need of zorvex that it does not have yet. Such a line runs only
+# when --needs (or ZORVEX_GUEST_NEEDS), a list separated by commas or "all",
+# names what it needs.
+NEEDS = {
+    "scan": "scan",
+}
 
 
 def MMD_AS_C22(phy, id1, id2):
@@ -142,6 +170,111 @@ def switch_lines():
                           timed=user.timed))
     return lines
 
+
+def swphy_register(reg):
+    """What a DSA user port of the mock switch reads at register reg of its
+    PHY: the kernel's emulated fixed PHY (swphy), at 100 Mbit/s full duplex
+    with its link up, as the switch registers them. Its identifier is 0, its
+    advertisement is not emulated and reads 0xffff, and its partner shows
+    100baseTx-FD without the acknowledge bit. The clause-45 access registers
+    13 and 14 are refused (-1 from swphy, which the ioctl returns as it is,
+    EPERM); so are 30 and 31. None: refused."""
+    known = {0: 0x1000, 1: 0x402c, 2: 0x0000, 3: 0x0000, 4: 0xffff, 5: 0x0100, 10: 0x0000, 15: 0x0000}
+    return None if reg in (13, 14, 30, 31) else known.get(reg, 0xffff)
+
+
+def swphy_dump(interface, regs):
+    return "".join(f"mii register {reg} is 0x{swphy_register(reg):04x}\n" if swphy_register(reg) is not None
+                   else f"SIOCGMIIREG on {interface} failed: Operation not permitted\n" for reg in regs)
+
+
+def name_refused(name, command):
+    """media-type, phy-reset, reg and vport keep their rule that a name
+    begins with eth, when no phy N names the PHY."""
+    return f"invalid interface name {name}x\n" + HELP[command]
+
+
+# The view of a fixed PHY: its advertisement's 0xffff reads as every 10/100
+# ability, and its partner's without the acknowledge bit as none negotiated.
+SWPHY_VIEW = {
+    "transceiver": True, "identifier": 0, "oui_ieee": "00-00-00", "oui_straight": "00-00-00", "model": 0, "revision": 0,
+    "auto_negotiation": True, "loopback": False, "power_down": False, "isolate": False, "link": True,
+    "auto_negotiation_complete": True, "remote_fault": False, "jabber": False, "abilities": ["100baseTx-FD"],
+    "advertised": ["100baseTx-FD", "100baseT4", "100baseTx", "10baseT-FD", "10baseT", "pause", "asym-pause"],
+    "partner": ["100baseTx-FD"], "partner_acknowledged": False, "gigabit": False, "media": None,
+}
+SWPHY_INFO = (identified(0, 0, "00-00-00", "00-00-00") +
+              "control: auto-negotiation on\nstatus: link up, auto-negotiation complete\n"
+              "abilities: 100baseTx-FD\n"
+              f"advertised: {' '.join(SWPHY_VIEW['advertised'])}\n"
+              "partner: 100baseTx-FD, not acknowledged\n"
+              "media: none, the partner has not acknowledged\n")
+
+# The kernel's mock DSA switch (dsa_loop): four user ports, lan1 to lan4,
+# on the conduit eth0, each with its own emulated fixed PHY at addresses 0
+# to 3 of the switch's MDIO bus. A port's MII requests reach that bus
+# through phylink, so lan1 reaches every PHY of the switch by address.
+# swphy drops every write, and a write's read-back shows the register
+# unchanged: writes cannot be checked here, and are where they stick (the
+# e1000, the lan9118 and the switch driver's guests).
+DSA_LINES = [
+    # The conduit is a dummy interface, which has no MII and no private
+    # requests at all.
+    Line("eth0 reg 1", refused_count("reg"), 255),
+    Line("eth0 link", "SIOCGMIIPHY on eth0 failed: {EOPNOTSUPP}\n", 255),
+    # media-type, phy-reset, reg and vport keep to eth names; phy N lifts
+    # that.
+    Line("lan2 media-type", name_refused("lan2", "media-type"), 255),
+    Line("lan2 media-type phy 1", "Auto-negotiation enabled.\nLink is up\n", basis=EMULATED_PHY),
+    # A user port takes the port count's EOPNOTSUPP for one PHY, lan1's at
+    # address 0.
+    Line("lan1 link", "Link is up\n", basis=EMULATED_PHY),
+    Line("lan1 link", "SIOCGMIIPHY on lan1 failed: Operation not permitted\n", 255, user="nobody"),
+    # lan4's PHY is at address 3.
+    Line("--json lan4 link", "", stdout=switch_cases.json_text(switch_cases.report("link", phy=3, interface="lan4",
+                                                                                   transceiver=True, link=True)),
+         basis=EMULATED_PHY),
+    Line("lan1 info", SWPHY_INFO, basis=EMULATED_PHY),
+    Line("--json lan1 info", "", stdout=switch_cases.json_text(
+        switch_cases.report("info", phy=0, interface="lan1", **SWPHY_VIEW)), basis=EMULATED_PHY),
+    Line("lan1 dump", swphy_dump("lan1", range(16)), 255, basis=EMULATED_PHY),
+    Line("lan1 dump 16-31", swphy_dump("lan1", range(16, 32)), 255, basis=EMULATED_PHY),
+    Line("lan1 watch", f"{switch_cases.TIME} lan1: link up, auto-negotiation not acknowledged\n",
+         background="watch", timed=True, basis=EMULATED_PHY),
+    switch_cases.Until("watch", 1),
+    switch_cases.End("watch", "TERM"),
+    # lan4's PHY, through lan1.
+    Line("lan1 reg 1 phy 3", "mii register 1 is 0x402c\n", basis=EMULATED_PHY),
+    # Dropped: BMCR reads back as it was.
+    Line("lan1 reg 0 0x1340 phy 0", "mii register 0 is 0x1000\n", basis=EMULATED_PHY),
+    # The four PHYs answer; the bus's other addresses read 0xffff.
+    Line("lan1 scan", "".join(f"phy {a}: identifier 0x00000000, link up\n" for a in range(4)), basis=EMULATED_PHY,
+         needs="scan"),
+    # A clause-45 request (phy_id with 0x8000) at the port's own address:
+    # the switch's bus refuses it, where an address with no PHY reads 0xffff.
+    # A write is not sent once its identifier's read has failed; mmd-c22's
+    # writes of 13 and 14 are dropped, and its read of 14 refused.
+    Line("lan1 mmd 1 0 phy 0", "SIOCGMIIREG on lan1 failed: Operation not permitted\n", 255),
+    Line("lan1 mmd 1 0 phy 4", "mmd register 1.0 is 0xffff\n"),
+    Line("lan1 mmd 1 0 0x8000", "SIOCGMIIREG on lan1 failed: Operation not permitted\n", 255),
+    Line("--json lan1 mmd 1 0", "SIOCGMIIREG on lan1 failed: Operation not permitted\n", 255,
+         stdout=switch_cases.json_text(switch_cases.report(
+             "mmd", phy=0, interface="lan1", errors=[switch_cases.failure("SIOCGMIIREG", "EPERM",
+                                                                          "Operation not permitted")],
+             device=1, register=0))),
+    Line("lan1 mmd-c22 7 60", "SIOCGMIIREG on lan1 failed: Operation not permitted\n", 255),
+]
+
+# What the mock switch needs loaded, in order. Its board data must come
+# before fixed_phy, which registers the bus that the data names: after it,
+# no switch appears, and nothing says why. The switch looks its conduit up
+# by the name eth0, which a dummy interface takes, with no NIC in the guest.
+DSA_MODULES = ["dsa_loop_bdinfo", "libphy", "fixed_phy", "llc", "stp", "bridge", "fwnode_mdio", "of_mdio",
+               "selftests", "phylink", "dsa_core", "dummy numdummies=1", Shell("ip link set dummy0 name eth0"),
+               "dsa_loop",
+               # The switch's ports appear as it probes, which may come after
+               # the module's load has returned.
+               Shell("for i in $(seq 50); do [ -e /sys/class/net/lan4 ] && break; sleep 0.1; done")]
 
 GUESTS = [
     Guest("x86-64 e1000", "amd64", "amd64", nic="e1000", modules=["e1000"], lines=[
@@ -245,11 +378,37 @@ GUESTS = [
     Guest("armhf vexpress-a9 switch driver", "armmp", "armhf", switch_driver=True, lines=switch_lines()),
     Guest("arm64 virt switch driver, 32-bit zorvex", "arm64", "armhf", switch_driver=True, compat=True,
           lines=switch_lines()),
+    Guest("armhf vexpress-a9 DSA switch", "armmp", "armhf", dsa=True, modules=DSA_MODULES, lines=DSA_LINES),
 ]
+
+
+def with_needs(guest, enabled):
+    """The guest with only the lines whose needs are enabled, and the steps
+    of the background lines that remain; and the number of lines left out."""
+    kept, started = [], set()
+    for line in guest.lines:
+        if isinstance(line, Line):
+            if line.needs and line.needs not in enabled:
+                continue
+            if line.background:
+                started.add(line.background)
+        elif not isinstance(line, switch_cases.Write) and line.name not in started:
+            continue  # a step of a background line left out
+        kept.append(line)
+    left = sum(isinstance(line, Line) for line in guest.lines) - sum(isinstance(line, Line) for line in kept)
+    return dataclasses.replace(guest, lines=kept), left
 
 
 def run(*command, **kwargs):
     return subprocess.run(command, check=True, **kwargs)
+
+
+def build_switch_driver(kernel):
+    return guest_images.build_switch_driver(kernel, os.path.join(TOP, "build-switch-driver", kernel.flavour))
+
+
+def build_dsa_loop(kernel):
+    return guest_images.build_dsa_loop(kernel, os.path.join(TOP, "build-dsa-loop", kernel.flavour))
 
 
 def static_zorvex(build, toolchain=None):
@@ -348,7 +507,12 @@ def init_script(guest):
              "/bin/busybox --install -s /bin",
              "mount -t proc proc /proc", "mount -t sysfs sys /sys", "mount -t devtmpfs dev /dev",
              "mkdir /tmp/r", "dmesg -n 1"]
-    lines += [f"insmod /modules/{name}.ko" for name in guest.modules]
+    for module in guest.modules:
+        if isinstance(module, Shell):
+            lines.append(module.text)
+        else:
+            name, _, options = module.partition(" ")
+            lines.append(f"insmod /modules/{name}.ko {options}".rstrip())
     if guest.switch_driver:
         lines.append("insmod /modules/zswitch.ko")
     # The echo ends the firmware's escape sequences on the console, so that the
@@ -383,6 +547,10 @@ def init_script(guest):
     return "\n".join(lines) + "\n"
 
 
+def module_names(guest):
+    return [module.partition(" ")[0] for module in guest.modules if not isinstance(module, Shell)]
+
+
 def initramfs(guest, kernel, busybox, zorvex, switch_driver, path):
     def file(name):
         with open(name, "rb") as f:
@@ -397,8 +565,10 @@ def initramfs(guest, kernel, busybox, zorvex, switch_driver, path):
         ("etc/passwd", 0o100644, b"root:x:0:0:root:/:/bin/sh\nnobody:x:65534:65534:nobody:/:/bin/sh\n", 0, 0),
         ("etc/group", 0o100644, b"root:x:0:\nnogroup:x:65534:\n", 0, 0),
     ]
-    entries += [(f"modules/{name}.ko", 0o100644, file(module_file(kernel.modules, name)), 0, 0)
-                for name in guest.modules]
+    # Ours, built here, or Debian's.
+    built = switch_driver if isinstance(switch_driver, dict) else {}
+    entries += [(f"modules/{name}.ko", 0o100644, file(built.get(name) or module_file(kernel.modules, name)), 0, 0)
+                for name in module_names(guest)]
     if guest.switch_driver:
         entries.append(("modules/zswitch.ko", 0o100644, file(switch_driver), 0, 0))
     with open(path, "wb") as f:
@@ -473,7 +643,8 @@ def results(output):
 
 
 def check(guest, output, timed_out, texts):
-    """Returns the guest's problems, and (line, problems) for every line."""
+    """Returns the guest's problems, and (line, problems, (status, stderr,
+    stdout) as given) for every line."""
     problems = []
     if timed_out:
         problems.append(f"did not power off within {BOOT_TIMEOUT} s")
@@ -491,7 +662,7 @@ def check(guest, output, timed_out, texts):
         if not isinstance(line, Line):
             continue
         if number not in reported:
-            checked.append((line, ["no result reported"]))
+            checked.append((line, ["no result reported"], None))
             continue
         status, stderr, stdout = reported[number]
         stderr = stderr.decode(errors="backslashreplace")
@@ -510,7 +681,7 @@ def check(guest, output, timed_out, texts):
                 wrong.append(f"{stream}:\n    expected {expected!r}\n    got      {got!r}")
         if status != line.status:
             wrong.append(f"status: expected {line.status}, got {status}")
-        checked.append((line, wrong))
+        checked.append((line, wrong, (status, stderr, stdout)))
     return problems, checked
 
 
@@ -543,15 +714,15 @@ def kernel_reported(output):
     return m.group(1) if m else "(not reported)"
 
 
-def report(guest, kernel, qemu, seconds, output, timed_out, texts):
-    """Prints the guest's results, grouped by what they rest on; returns
-    (passed, failed)."""
+def report(guest, kernel, qemu, seconds, output, timed_out, texts, show=False):
+    """Prints the guest's results, grouped by what they rest on, and with
+    show what each line gave; returns (passed, failed)."""
     passed = failed = 0
     problems, checked = check(guest, output, timed_out, texts)
     print(f"{guest.name}: {seconds:.0f} s{phases(output)}; kernel {kernel_reported(output)}, package {kernel.package} "
           f"{kernel.version}; {QEMU[guest.flavour]} {qemu}")
     for basis in (EMULATED_PHY, switch_cases.DRIVER, KERNEL):
-        group = [(line, wrong) for line, wrong in checked if line.basis == basis]
+        group = [(line, wrong) for line, wrong, _ in checked if line.basis == basis]
         if not group:
             continue
         bad = [(line, wrong) for line, wrong in group if wrong]
@@ -562,6 +733,11 @@ def report(guest, kernel, qemu, seconds, output, timed_out, texts):
                 print("        " + w.replace("\n", "\n        "))
         passed += len(group) - len(bad)
         failed += len(bad)
+    if show:
+        for line, _, got in checked:
+            user = f" (as {line.user})" if line.user != "root" else ""
+            print(f"  GAVE  {line.shown()}{user}: " + ("nothing" if got is None else
+                                                      f"status {got[0]}, stderr {got[1]!r}, stdout {got[2]!r}"))
     if guest.switch_driver:
         text, ok = check_callers(guest, output)
         print(f"  {text}" if ok else f"  FAIL {text}")
@@ -585,15 +761,27 @@ def main():
     parser.add_argument("-k", dest="only", default="", help="boot only the guests whose name has this text")
     parser.add_argument("--prepare", action="store_true",
                         help="only fetch the images and build the switch driver, as a run before the binaries are ready")
+    parser.add_argument("--needs", default=os.environ.get("ZORVEX_GUEST_NEEDS", ""),
+                        help="run the lines that need these, separated by commas, or all: " + ", ".join(NEEDS))
+    parser.add_argument("--show", action="store_true",
+                        help="print what every line gave, as expectations are written from")
     opts = parser.parse_args()
+    enabled = set(NEEDS) if opts.needs == "all" else set(filter(None, opts.needs.split(",")))
+    if enabled - set(NEEDS):
+        parser.error(f"unknown needs {sorted(enabled - set(NEEDS))}; known: {', '.join(NEEDS)}")
     # Absolute: the headers' Makefiles are pointed into the cache by path.
     opts.cache = os.path.abspath(opts.cache)
-    guests = [g for g in GUESTS if opts.only in g.name]
+    guests, left_out = [], {}
+    for guest in GUESTS:
+        if opts.only in guest.name:
+            guest, left_out[guest.name] = with_needs(guest, enabled)
+            guests.append(guest)
     for tool in sorted({QEMU[g.flavour] for g in guests}):
         if shutil.which(tool) is None:
             skip(f"{tool} is not installed (apt-get install qemu-system-x86 qemu-system-arm)")
     tools = ["apt-get", "dpkg-deb", "tar", "readelf", "make", "cmake", "arm-linux-gnueabihf-g++"]
-    tools += [guest_images.FLAVOURS[f]["compiler"] for f in {g.flavour for g in guests if g.switch_driver}]
+    tools += [guest_images.FLAVOURS[f]["compiler"] for f in {g.flavour for g in guests if g.switch_driver or g.dsa}]
+    tools += ["xz"] if any(g.dsa for g in guests) else []
     for tool in tools:
         if shutil.which(tool) is None:
             skip(f"{tool} is missing")
@@ -601,13 +789,16 @@ def main():
         skip("busybox-static is not installed")
 
     started = time.monotonic()
+    flavours = sorted({g.flavour for g in guests})
+    dsa_flavours = sorted({g.flavour for g in guests if g.dsa})
     if opts.prepare:
-        kernels, _ = guest_images.kernels(opts.cache, sorted({g.flavour for g in guests}))
+        kernels, _ = guest_images.kernels(opts.cache, flavours, dsa_flavours)
         with concurrent.futures.ThreadPoolExecutor() as pool:
-            list(pool.map(lambda f: guest_images.build_switch_driver(
-                kernels[f], os.path.join(TOP, "build-switch-driver", f)),
-                sorted({g.flavour for g in guests if g.switch_driver})))
-        print(f"images and the switch driver ready in {time.monotonic() - started:.0f} s")
+            builds = [pool.submit(build_switch_driver, kernels[f]) for f in {g.flavour for g in guests if g.switch_driver}]
+            builds += [pool.submit(build_dsa_loop, kernels[f]) for f in dsa_flavours]
+            for build in builds:
+                build.result()
+        print(f"images, the switch driver and dsa_loop ready in {time.monotonic() - started:.0f} s")
         return
     passed = failed = 0
     with tempfile.TemporaryDirectory(prefix="zorvex-guests-") as workdir, \
@@ -618,11 +809,11 @@ def main():
         if not opts.zorvex_armhf:
             builds["armhf"] = pool.submit(static_zorvex, os.path.join(TOP, "build-armhf-static"),
                                           os.path.join(TOP, "cmake", "arm-linux-gnueabihf.cmake"))
-        kernels, busybox_armhf = guest_images.kernels(opts.cache, sorted({g.flavour for g in guests}))
+        kernels, busybox_armhf = guest_images.kernels(opts.cache, flavours, dsa_flavours)
         busybox = {"amd64": "/bin/busybox", "armhf": busybox_armhf}
-        drivers = {f: pool.submit(guest_images.build_switch_driver, kernels[f],
-                                  os.path.join(TOP, "build-switch-driver", f))
+        drivers = {f: pool.submit(build_switch_driver, kernels[f])
                    for f in sorted({g.flavour for g in guests if g.switch_driver})}
+        dsa_modules = {f: pool.submit(build_dsa_loop, kernels[f]) for f in dsa_flavours}
         zorvex = {"amd64": opts.zorvex_amd64 or builds["amd64"].result(),
                   "armhf": opts.zorvex_armhf or builds["armhf"].result()}
         zorvex = {arch: os.path.abspath(path) for arch, path in zorvex.items()}
@@ -631,17 +822,24 @@ def main():
             print(f"zorvex for {arch}: {os.path.relpath(zorvex[arch], TOP)}, {libc[arch]}")
         qemu = {f: qemu_version(QEMU[f]) for f in {g.flavour for g in guests}}
 
-        # The guests with NICs boot while the switch driver is still building.
+        # The guests with NICs boot while the modules are still building.
         boots = {}
-        for guest in sorted(guests, key=lambda g: g.switch_driver):
-            driver = drivers[guest.flavour].result() if guest.switch_driver else None
+        for guest in sorted(guests, key=lambda g: g.switch_driver or g.dsa):
+            if guest.switch_driver:
+                driver = drivers[guest.flavour].result()
+            elif guest.dsa:
+                driver = dsa_modules[guest.flavour].result()
+            else:
+                driver = None
             boots[guest.name] = pool.submit(boot, guest, kernels[guest.flavour], busybox[guest.userland],
                                             zorvex[guest.userland], driver, workdir)
         print(f"images and builds ready in {time.monotonic() - started:.0f} s")
         for guest in guests:
             output, seconds, timed_out = boots[guest.name].result()
             p, f = report(guest, kernels[guest.flavour], qemu[guest.flavour], seconds, output, timed_out,
-                          STRERROR[libc[guest.userland]])
+                          STRERROR[libc[guest.userland]], opts.show)
+            if left_out[guest.name]:
+                print(f"  not run: {left_out[guest.name]} lines that need what --needs does not name")
             passed, failed = passed + p, failed + f
     print(f"real-driver stage took {time.monotonic() - started:.0f} s")
     print(f"{passed} passed, {failed} failed")
