@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "phy/mmd_access.h"
 
+#include "phy/driver_requests.h"
 #include "phy/mii_access.h"
 #include "phy/request_failures.h"
 
+#include <errno.h>
 #include <linux/mdio.h>
 #include <linux/mii.h>
 
@@ -43,6 +45,28 @@ int indirect_read(int sock, ifreq* block, int phy, int dev, int reg)
 const mmd_access clause45_frames = {clause45_read, clause45_write};
 const mmd_access through_13_and_14 = {indirect_read, indirect_access};
 
+namespace {
+
+// Register 2 or 3 by clause 22: its value, or -1 from a bus without clause
+// 22 (EOPNOTSUPP, from kernel 6.3), which can have made no clause-22 access
+// of the clause-45 request either; that refusal is no failure of the run,
+// and stays out of the report. -2 after the message of another failure.
+int clause22_word(int sock, ifreq* block, int address, int reg)
+{
+    request_failures* record = collect_request_failures(nullptr);
+    int value = mii_try_read_register(sock, block, address, reg);
+    int error = errno;
+    collect_request_failures(record);
+    if (value < 0 && error != EOPNOTSUPP) {
+        note_request_failure(SIOCGMIIREG, -1, error);
+        mii_request_failed(block, SIOCGMIIREG, error);
+        return -2;
+    }
+    return value;
+}
+
+} // namespace
+
 clause45_bus check_clause45_bus(int sock, ifreq* block, int phy, int dev)
 {
     int identifier[2];
@@ -58,17 +82,19 @@ clause45_bus check_clause45_bus(int sock, ifreq* block, int phy, int dev)
     // A bus that ignores the C45 flag makes a clause-22 access of register
     // reg & 0x1f, here 2 and 3: at the address, or at the device number
     // where the driver cuts phy_id to five bits (mii.ko does). Both then
-    // read exactly the same, as identifiers do not change. A clause-22 read
-    // that fails, on a bus without clause 22, is no such answer, and no
-    // failure of the run.
-    request_failures* record = collect_request_failures(nullptr);
-    bool same = false;
+    // read exactly the same, as identifiers do not change.
     for (int address = phy;; address = dev) {
-        same = same || (mii_try_read_register(sock, block, address, MII_PHYSID1) == identifier[0] &&
-                        mii_try_read_register(sock, block, address, MII_PHYSID2) == identifier[1]);
-        if (same || address == dev)
-            break;
+        int high = clause22_word(sock, block, address, MII_PHYSID1);
+        if (high == -2)
+            return clause45_bus::failed;
+        if (high == identifier[0]) {
+            int low = clause22_word(sock, block, address, MII_PHYSID2);
+            if (low == -2)
+                return clause45_bus::failed;
+            if (low == identifier[1])
+                return clause45_bus::cannot_tell;
+        }
+        if (address == dev)
+            return clause45_bus::speaks;
     }
-    collect_request_failures(record);
-    return same ? clause45_bus::cannot_tell : clause45_bus::speaks;
 }

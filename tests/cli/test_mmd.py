@@ -119,11 +119,17 @@ cases = [
     *[Case(f"eth0 mmd 4 0 0x1", scenario=GIGABIT + f"mmd 1 4 2 {word}\nmmd 1 4 3 {word}\n",
            stderr=NO_DEVICE.format(4, 1), status=255, requests=opened(COUNT, PHY, *checked(4)),
            name=f"mmd: identifier {word}: no device") for word in ["0", "0xffff", "0xffa1"]],
-    # A bus without clause 22 refuses the comparison's reads: no clause-22
-    # answer, so the write goes, and the refused reads fail nothing.
-    Case("-j eth0 mmd 1 0 0x2000", scenario=C45_PHY + "fail SIOCGMIIREG EOPNOTSUPP phy 1 phy 7\n",
-         requests=opened(COUNT, PHY, *checked(1, read(1, 2)), c45_write(1, 0, 0x2000), c45_read(1, 0)),
-         json=doc(device=1, written=0x2000, register=0, value=0x2000)),
+    # A bus without clause 22 (EOPNOTSUPP, from kernel 6.3) refuses the
+    # comparison's reads: no clause-22 answer, so the write goes, and the
+    # refused reads fail nothing. Any other failure of theirs stops it.
+    Case("-j eth0 mmd 7 0 0x2000", scenario=C45_PHY + "fail SIOCGMIIREG EOPNOTSUPP phy 1 phy 7\n",
+         requests=opened(COUNT, PHY, *checked(7, read(1, 2), read(7, 2)), c45_write(7, 0, 0x2000), c45_read(7, 0)),
+         json=doc(device=7, written=0x2000, register=0, value=0x2000)),
+    *[Case(f"-j eth0 mmd 7 0 0x2000", scenario=C45_PHY + f"fail SIOCGMIIREG EIO phy {address}\n",
+           stderr=failed("SIOCGMIIREG", "EIO"), status=255, requests=opened(COUNT, PHY, *checked(7, *reads)),
+           json=doc(errors=[failure("SIOCGMIIREG", "EIO")], device=7, register=0),
+           name=f"mmd: the clause-22 read at {address} fails with EIO")
+      for address, reads in [(1, [read(1, 2)]), (7, [read(1, 2), read(7, 2)])]],
     # A bus that refuses clause 45 (EOPNOTSUPP from kernel 6.3, EPERM on a
     # DSA port's emulated PHY, EIO): the errno's text, and the run fails.
     *[Case("eth0 mmd 1 0", scenario=GIGABIT + f"fail SIOCGMIIREG {name} not-phy 1\n",
