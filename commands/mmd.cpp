@@ -33,6 +33,8 @@ bool read_mmd_words(char** values, int count)
 {
     char* word = values[0];
     const char* why = nullptr;
+    // Numbered as an address is; device 0 stands for clause 22 itself in
+    // the devices-in-package registers, and is none.
     if (!read_phy_address(word, &mmd.dev) || mmd.dev == 0) {
         why = "a device from 1 to 31";
     } else {
@@ -57,6 +59,8 @@ bool read_mmd_words(char** values, int count)
 // that the mask keeps failed.
 int write_register(int sock, ifreq* block, int phy)
 {
+    // Registers 13 and 14 are clause 22's own: only a clause-45 frame can
+    // be taken for another register.
     if (mmd.access == &clause45_frames) {
         clause45_bus bus = check_clause45_bus(sock, block, phy, mmd.dev);
         if (bus != clause45_bus::speaks) {
@@ -113,9 +117,10 @@ void mmd_json()
 // the same command, each with its pair of access functions.
 int access_mmd(const command_entry* entry, const mmd_access* access, int sock, ifreq* block, char** argv)
 {
+    // Set afresh, for the fuzzer's runs in one process.
     mmd.entry = entry;
     mmd.access = access;
-    mmd.mask = 0xFFFF;
+    mmd.writing = false;
     constexpr word_rules rules = {2, 3, false, "a device and a register"};
     command_words words;
     if (!read_command_words(entry, &argv[3], &rules, &words))
