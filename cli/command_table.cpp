@@ -41,6 +41,9 @@ constexpr command_entry own_commands[] = {
     {0, "advertise", handle_advertise,
      "MODES [port 0-3|port all]\toffer MODES and restart auto-negotiation\n"
      "  MODES: some of 1000FD,1000HD,100FD,100HD,10FD,10HD,pause,asym-pause"},
+    {0, "mmd", handle_mmd, "DEV REG|N-M [VALUE[/MASK]] [port 0-3|port all]\ta register of an MMD, by clause 45"},
+    {0, "mmd-c22", handle_mmd_c22,
+     "DEV REG|N-M [VALUE[/MASK]] [port 0-3|port all]\tthe same, through registers 13 and 14"},
 };
 
 template <size_t rows>

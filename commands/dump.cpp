@@ -53,16 +53,7 @@ void dump_json()
 {
     if (tells_transceiver())
         json_field_bool("transceiver", dumped_transceiver());
-    json_key("registers");
-    json_open('[');
-    for (int reg = dumped.first; reg <= dumped.last; ++reg) {
-        json_open('{');
-        json_field_number("register", reg);
-        if (dumped.values[reg] >= 0)
-            json_field_number("value", dumped.values[reg]);
-        json_close('}');
-    }
-    json_close(']');
+    json_register_list(dumped.first, dumped.last, &dumped.values[dumped.first]);
 }
 
 } // namespace

@@ -19,3 +19,6 @@ int handle_info(int sock, ifreq* block, const command_entry* entry, char** argv)
 
 // Writes registers 4, 9 and 0, then reports as info does.
 int handle_advertise(int sock, ifreq* block, const command_entry* entry, char** argv);
+// An MMD's registers: by clause 45, and through registers 13 and 14.
+int handle_mmd(int sock, ifreq* block, const command_entry* entry, char** argv);
+int handle_mmd_c22(int sock, ifreq* block, const command_entry* entry, char** argv);

@@ -31,7 +31,7 @@ _zorvex()
             [[ -e $path ]] && words+=" ${path##*/}"
         done
     elif [[ $cword -eq 2 ]]; then
-        words="media-type phy-reset reg vport link watch dump info advertise"
+        words="media-type phy-reset reg vport link watch dump info advertise mmd mmd-c22"
     elif [[ $previous == port* && $cword -gt 3 ]]; then
         words="all" # or a port number
     elif [[ $previous == wait && $command == link ]]; then
@@ -74,6 +74,14 @@ _zorvex()
                 if [[ $cword -eq 3 ]]; then
                     words="1000FD 1000HD 100FD 100HD 10FD 10HD port"
                 elif [[ $cword -eq 4 && ${line[3]} != port* ]]; then
+                    words="port"
+                fi
+                ;;
+            mmd | mmd-c22)
+                # After the device and the register: a value or the port;
+                # after a value: the port.
+                if [[ $cword -eq 5 ]] ||
+                    [[ $cword -eq 6 && ${line[5]} != port* ]]; then
                     words="port"
                 fi
                 ;;

@@ -97,23 +97,59 @@ bool read_register_number(const char* text, int* reg)
     return true;
 }
 
+namespace {
+
+// A 16-bit number, hexadecimal with an optional "0x" when `hex`, else
+// decimal unless it begins with "0x": the end of its digits, or null.
+const char* read_16_bits(const char* text, bool hex, int* value)
+{
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        text += 2;
+        hex = true;
+    }
+    int base = hex ? 16 : 10;
+    int digit = hex_digit(*text);
+    if (digit < 0 || digit >= base)
+        return nullptr;
+    int result = 0;
+    for (; (digit = hex_digit(*text)) >= 0 && digit < base; ++text) {
+        result = result * base + digit;
+        if (result > 0xFFFF)
+            return nullptr;
+    }
+    *value = result;
+    return text;
+}
+
+const char* read_hex_value(const char* text, int* value)
+{
+    return read_16_bits(skip_space(text), true, value);
+}
+
+} // namespace
+
 bool read_register_value(const char* text, int* value)
 {
-    text = skip_space(text);
-    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
-        text += 2;
-    if (hex_digit(*text) < 0)
-        return false;
-    int result = 0;
-    for (; hex_digit(*text) >= 0; ++text) {
-        result = result * 16 + hex_digit(*text);
-        if (result > 0xFFFF)
-            return false;
-    }
-    if (*text != '\0')
-        return false;
-    *value = result;
-    return true;
+    text = read_hex_value(text, value);
+    return text != nullptr && *text == '\0';
+}
+
+const char* read_mmd_registers(const char* text, int* first, int* last)
+{
+    int low = 0;
+    text = read_16_bits(text, false, &low);
+    int high = low;
+    if (text != nullptr && *text == '-')
+        text = read_16_bits(text + 1, false, &high);
+    if (text == nullptr || *text != '\0')
+        return "a register from 0 to 65535, or N-M";
+    if (low > high)
+        return "a range goes from low to high";
+    if (high - low >= 256)
+        return "at most 256 registers";
+    *first = low;
+    *last = high;
+    return nullptr;
 }
 
 namespace {

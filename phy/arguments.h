@@ -39,3 +39,9 @@ bool read_seconds(const char* text, int* seconds);
 
 // A PHY's address on its MDIO bus: decimal digits to the end, 0 to 31.
 bool read_phy_address(const char* text, int* address);
+
+// An MMD register, or a range of them: "N" or "N-M", each decimal or with
+// "0x" hexadecimal, 0 <= N <= M <= 65535, at most 256 registers. A single
+// register is the range N-N. Null, or why the text is refused.
+const char* read_mmd_registers(const char* text, int* first, int* last);
+

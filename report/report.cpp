@@ -145,3 +145,22 @@ void json_link_fields(const link_state* state)
     if (state->link_read)
         json_field_bool("link", state->link);
 }
+
+void json_register_fields(int reg, int value)
+{
+    json_field_number("register", reg);
+    if (value >= 0)
+        json_field_number("value", value);
+}
+
+void json_register_list(int first, int last, const int* values)
+{
+    json_key("registers");
+    json_open('[');
+    for (int reg = first; reg <= last; ++reg) {
+        json_open('{');
+        json_register_fields(reg, values[reg - first]);
+        json_close('}');
+    }
+    json_close(']');
+}

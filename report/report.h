@@ -49,5 +49,12 @@ void json_open_report(const command_report* report);
 // the way, and the run fails.
 int refuse_report(const command_report* report);
 
+// A register read: "register", and "value" unless `value` is -1, its read
+// failed.
+void json_register_fields(int reg, int value);
+
+// "registers", the list of a range read: `values[i]` is register first + i's.
+void json_register_list(int first, int last, const int* values);
+
 // The link status report's members.
 void json_link_fields(const link_state* state);

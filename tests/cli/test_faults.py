@@ -5,8 +5,10 @@ every k. Whatever fails, zorvex must not be ended by a signal, must not exit
 0, must say what failed, and must send no register write once the PHY
 address or the port count was refused.
 
-No code path branches on the errno, so the sweep uses one; a row for each
-errno that a driver commonly gives shows that its own text is reported."""
+No code path but one branches on the errno, so the sweep uses one; a row
+for each errno that a driver commonly gives shows that its own text is
+reported. (The one: mmd's write rule takes a clause-22 read refused with
+EOPNOTSUPP for a bus without clause 22; test_mmd.py has it.)"""
 
 from harness import CLAUSE22, COUNT, PHY, PLAIN, SOCKET, SWITCH, Case, opened, read, run
 from harness import error_text
@@ -17,7 +19,11 @@ LINES = {
                                  "eth0 vport query"]),
     "switch": (SWITCH + CLAUSE22, ["eth0 reg 1 port 2", "eth0 reg 4 0x1e1 port 2", "eth0 reg 4 0x1e1",
                                    "eth0 media-type port 1", "eth0 media-type 100FD port 3",
-                                   "eth0 media-type auto port 0", "eth0 phy-reset port 2", "eth0 vport query"]),
+                                   "eth0 media-type auto port 0", "eth0 phy-reset port 2", "eth0 vport query",
+                                   "eth0 mmd-c22 7 60 0x0002/0x0002 port 2", "eth0 mmd 7 60-61 port 1"]),
+    # A PHY whose MMDs have an identifier of their own: mmd writes.
+    "clause 45": (PLAIN + CLAUSE22 + "mmd 1 7 2 0x0141\nmmd 1 7 3 0x0e41\n",
+                  ["eth0 mmd 7 60", "eth0 mmd 7 60 0x0002/0x0002", "eth0 mmd-c22 7 60 0x0002"]),
 }
 ERRORS = {name: error_text(name) for name in ("EIO", "EOPNOTSUPP", "EPERM")}
 SWEEP_ERROR = "EIO"

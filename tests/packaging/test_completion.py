@@ -19,7 +19,8 @@ opts = parser.parse_args()
 
 OPTIONS = ["auto", "100FD", "100HD", "10FD", "10HD"]
 CASES = [
-    (["eth0", ""], ["media-type", "phy-reset", "reg", "vport", "link", "watch", "dump", "info", "advertise"]),
+    (["eth0", ""], ["media-type", "phy-reset", "reg", "vport", "link", "watch", "dump", "info", "advertise", "mmd",
+                    "mmd-c22"]),
     (["eth0", "r"], ["reg"]),
     (["eth0", "media-type", ""], OPTIONS + ["port"]),
     (["eth0", "media-type", "1"], ["100FD", "100HD", "10FD", "10HD"]),
@@ -45,6 +46,11 @@ CASES = [
     (["eth0", "watch", ""], ["port"]),
     (["eth0", "watch", "port", ""], ["all"]),
     (["eth0", "d"], ["dump"]),
+    (["eth0", "mm"], ["mmd", "mmd-c22"]),
+    (["eth0", "mmd", "7", "60", ""], ["port"]),
+    (["eth0", "mmd-c22", "7", "60", "0x0006/0x0006", ""], ["port"]),
+    (["eth0", "mmd", "7", "60", "port", ""], ["all"]),
+    (["-j", "eth0", "mmd-c22", "7", ""], []),
     (["eth0", "dump", ""], ["port"]),
     (["eth0", "dump", "0-31", ""], ["port"]),
     (["eth0", "dump", "0-31", "port", ""], ["all"]),
@@ -62,7 +68,8 @@ CASES = [
     (["-"], ["--json", "-j", "--help"]),
     (["--j"], ["--json"]),
     (["-j", "-"], []),
-    (["--json", "eth0", ""], ["media-type", "phy-reset", "reg", "vport", "link", "watch", "dump", "info", "advertise"]),
+    (["--json", "eth0", ""], ["media-type", "phy-reset", "reg", "vport", "link", "watch", "dump", "info", "advertise",
+                              "mmd", "mmd-c22"]),
     (["-j", "eth0", "p"], ["phy-reset"]),
     (["-j", "eth0", "media-type", ""], OPTIONS + ["port"]),
     (["--json", "eth0", "media-type", "auto", ""], ["port"]),

@@ -8,7 +8,7 @@ expected ones, exactly.
 
     tests/real-drivers/run_guests.py [--cache build/guest-images]
         [--zorvex-amd64 PATH] [--zorvex-armhf PATH] [--libc glibc|musl] [-k TEXT]
-        [--needs scan,mmd|all] [--show]
+        [--needs scan|all] [--show]
 
 Guests with emulated NICs, whose MII requests reach PHYs that QEMU emulates:
 x86-64 with an e1000, an e1000e and a pcnet, and 32-bit ARM (vexpress-a9
@@ -138,8 +138,15 @@ def identified(identifier, address, ieee, straight):
 # names what it needs.
 NEEDS = {
     "scan": "scan",
-    "mmd": "mmd",
 }
+
+
+def MMD_AS_C22(phy, id1, id2):
+    """mmd on a driver that reads clause 45 as clause 22: the identifier's
+    registers answer as 2 and 3 do, and a write is refused."""
+    return [Line("eth0 mmd 1 2-3", f"mmd register 1.2 is 0x{id1:04x}\nmmd register 1.3 is 0x{id2:04x}\n",
+                 basis=EMULATED_PHY),
+            Line("eth0 mmd 1 0 0x8000", switch_cases.NOT_CLAUSE_45.format(1, phy), 255)]
 
 
 def refused_count(command):
@@ -245,7 +252,17 @@ DSA_LINES = [
          needs="scan"),
     # A clause-45 request (phy_id with 0x8000) at the port's own address:
     # the switch's bus refuses it, where an address with no PHY reads 0xffff.
-    Line("lan1 mmd 1 0 phy 0", "SIOCGMIIREG on lan1 failed: Operation not permitted\n", 255, needs="mmd"),
+    # A write is not sent once its identifier's read has failed; mmd-c22's
+    # writes of 13 and 14 are dropped, and its read of 14 refused.
+    Line("lan1 mmd 1 0 phy 0", "SIOCGMIIREG on lan1 failed: Operation not permitted\n", 255),
+    Line("lan1 mmd 1 0 phy 4", "mmd register 1.0 is 0xffff\n"),
+    Line("lan1 mmd 1 0 0x8000", "SIOCGMIIREG on lan1 failed: Operation not permitted\n", 255),
+    Line("--json lan1 mmd 1 0", "SIOCGMIIREG on lan1 failed: Operation not permitted\n", 255,
+         stdout=switch_cases.json_text(switch_cases.report(
+             "mmd", phy=0, interface="lan1", errors=[switch_cases.failure("SIOCGMIIREG", "EPERM",
+                                                                          "Operation not permitted")],
+             device=1, register=0))),
+    Line("lan1 mmd-c22 7 60", "SIOCGMIIREG on lan1 failed: Operation not permitted\n", 255),
 ]
 
 # What the mock switch needs loaded, in order. Its board data must come
@@ -307,6 +324,9 @@ GUESTS = [
         # A masked write: the pause bits alone, off and back on.
         Line("eth0 reg 4 0/0x0c00", "mii register 4 was 0x0de1, is 0x01e1\n", basis=EMULATED_PHY),
         Line("eth0 reg 4 0x0c00/0x0c00", "mii register 4 was 0x01e1, is 0x0de1\n", basis=EMULATED_PHY),
+        # Clause 45 read as clause 22: the driver ignores phy_id and cuts the
+        # register to five bits, so the write rule refuses.
+        *MMD_AS_C22(0, 0x0141, 0x0C20),
     ]),
     Guest("x86-64 e1000e", "amd64", "amd64", nic="e1000e", modules=["e1000e"], lines=[
         # The driver refuses register writes; the read-back shows what stands.
@@ -339,11 +359,13 @@ GUESTS = [
              "media: 1000baseT-FD, negotiated\n", 255, basis=EMULATED_PHY),
         Line("eth0 reg 4 0/0x0c00", "SIOCSMIIREG on eth0 failed: {EOPNOTSUPP}\nmii register 4 was 0x0de1, is 0x0de1\n",
              255, basis=EMULATED_PHY),
+        *MMD_AS_C22(1, 0x0141, 0x0CB1),
     ]),
     Guest("x86-64 pcnet", "amd64", "amd64", nic="pcnet", modules=["mii", "pcnet32"], lines=[
         # No MII at all: the PHY address is refused, and nothing is written.
         Line("eth0 reg 4 0x01e1", "SIOCGMIIPHY on eth0 failed: {EOPNOTSUPP}\n", 255),
         Line("eth0 info", "SIOCGMIIPHY on eth0 failed: {EOPNOTSUPP}\n", 255),
+        Line("eth0 mmd 1 0 phy 1", "SIOCGMIIREG on eth0 failed: {EOPNOTSUPP}\n", 255),
     ]),
     Guest("armhf vexpress-a9 lan9118", "armmp", "armhf", nic="lan9118", modules=["libphy", "smsc", "smsc911x"],
           lines=[
@@ -379,6 +401,9 @@ GUESTS = [
                    basis=EMULATED_PHY),
               # The pause bits, kept, and the modes back.
               Line("eth0 reg 4 0x01e0/0x01e0", "mii register 4 was 0x0dc1, is 0x0de1\n", basis=EMULATED_PHY),
+              # phylib on kernel 6.1 hands clause 45 to a bus driver that
+              # ignores the flag.
+              *MMD_AS_C22(1, 0x0007, 0xC0D1),
           ]),
     Guest("x86-64 switch driver", "amd64", "amd64", switch_driver=True, lines=switch_lines()),
     Guest("armhf vexpress-a9 switch driver", "armmp", "armhf", switch_driver=True, lines=switch_lines()),

@@ -169,6 +169,19 @@ READ_FAILED = "SIOCGMIIREG on eth0 failed: {EIO}\n"
 WRITE_FAILED = "SIOCSMIIREG on eth0 failed: {EOPNOTSUPP}\n"
 
 
+def mmd_line(dev, reg, number):
+    return f"mmd register {dev}.{reg} is 0x{number:04x}\n"
+
+
+def mmd_value(dev, reg, number):
+    return Expect(mmd_line(dev, reg, number))
+
+
+# The write rule's refusal, for a device and a PHY address.
+NOT_CLAUSE_45 = "mmd: not written: device {} of PHY {} reads as clause 22 does; the bus may not speak clause 45\n"
+C45_REFUSED = "SIOCGMIIREG on eth0 failed: {EOPNOTSUPP}\n"
+
+
 # What a UTC time of watch's stands as.
 TIME = "TIME"
 
@@ -350,6 +363,38 @@ ROWS = [
     Until("json", 3, "out"),
     End("text", "TERM"),
     End("json", "TERM"),
+    # MMD registers, by clause 45 on the three buses of the module's top, and
+    # through registers 13 and 14 on every port, which reach the same ones.
+    Row("eth0 mmd 1 2-3 port 0", Expect(mmd_line(1, 2, 0x7a7a) + mmd_line(1, 3, 0x0011)), mii_refused()),
+    Row("eth0 mmd 7 60 port 0", mmd_value(7, 60, 0x0002), mii_refused()),
+    Row("eth0 mmd 7 60 0 port 0", mmd_value(7, 60, 0), mii_refused()),
+    Row("eth0 mmd 7 60 0x0002/0x0002 port 0", mmd_value(7, 60, 0x0002), mii_refused()),
+    Row("eth0 mmd-c22 7 60 port 0", mmd_value(7, 60, 0x0002), mii_refused()),
+    Row("eth0 mmd-c22 7 61 0 port 1", mmd_value(7, 61, 0), mii_refused()),
+    Row("eth0 mmd-c22 3 20-21 port 1", Expect(mmd_line(3, 20, 0x0002) + mmd_line(3, 21, 0)), mii_refused()),
+    # Port 1's bus reads clause 45 as clause 22: 7.3 answers from register
+    # 3. A write of 7.4 would land in the advertisement, which stays as it is.
+    Row("eth0 mmd 7 3 port 1", mmd_value(7, 3, 0x0010), mii_refused()),
+    Row("eth0 mmd 7 4 0x0021 port 1", Expect(NOT_CLAUSE_45.format(7, 0x11), 255), mii_refused()),
+    Row("eth0 reg 4 port 1", value(4, 0x01e1), mii_refused()),
+    # Ports 2 and 3 refuse clause 45; a write is not sent after the refusal.
+    Row("eth0 mmd 1 0 port 2", Expect(C45_REFUSED, 255), mii_refused()),
+    Row("eth0 mmd 1 0 0 port 3", Expect(C45_REFUSED, 255), mii_refused()),
+    Row("eth0 mmd 9 0 1 port 0", Expect("mmd: not written: device 9 of PHY 16 does not answer\n", 255), mii_refused()),
+    Row("eth0 mmd 3 20 0x0006 port all", Expect(under_headers(lambda p: [
+        mmd_line(3, 20, 0x0006), NOT_CLAUSE_45.format(3, 0x11), C45_REFUSED, C45_REFUSED][p]), 255), mii_refused()),
+    Row("--json eth0 mmd-c22 7 60-61 port all", Expect("", stdout=every_port("mmd-c22", lambda p: {
+        "device": 7, "registers": [{"register": 60, "value": 2}, {"register": 61, "value": 0 if p == 1 else 2}]})),
+        mii_refused_json("mmd-c22")),
+    Row("--json eth0 mmd 7 60 0x0006 port 0",
+        Expect("", stdout=json_text(report("mmd", 0, 0x10, device=7, written=6, register=60, value=6))),
+        mii_refused_json("mmd", port=0)),
+    Row("--json eth0 mmd 7 4 0x0021 port 1",
+        Expect(NOT_CLAUSE_45.format(7, 0x11), 255, stdout=json_text(report("mmd", 1, 0x11, device=7, register=4))),
+        mii_refused_json("mmd", port=1)),
+    # phy N asks no PHY address: the kernel refuses the register read itself.
+    Row("eth0 mmd 1 3 phy 16", mmd_value(1, 3, 0x0011),
+        Expect("SIOCGMIIREG on eth0 failed: Operation not permitted\n", 255, KERNEL)),
 ]
 
 

@@ -4,7 +4,13 @@
  * on a real kernel: two interfaces that share one switch.
  *
  * The MII requests reach clause-22 PHYs at the driver's PHY address OR-ed
- * with the port number. The private requests give the port count and enable,
+ * with the port number. Each PHY has MMDs (devices 1, 3 and 7), which
+ * registers 13 and 14 reach (IEEE 802.3 annex 22D). A clause-45 request
+ * (phy_id with MDIO_PHY_ID_C45) meets one of three buses, by the port at its
+ * address: port 0's PHY answers it from the MMDs; port 1's bus ignores the
+ * flag, as some bus drivers of kernel 6.1 do, and makes a clause-22 access
+ * of register reg_num & 0x1f at the address; the others' buses refuse it
+ * with EOPNOTSUPP, as a bus without clause-45 operations does from 6.3. The private requests give the port count and enable,
  * disable and query the VLAN port mapping. Every answer, and a request that
  * is to fail, is set through the module's parameters, which stay writable
  * under /sys/module/zswitch/parameters/, so that one boot covers every case.
@@ -19,6 +25,7 @@
 #include <linux/compat.h>
 #include <linux/etherdevice.h>
 #include <linux/kernel.h>
+#include <linux/mdio.h>
 #include <linux/mii.h>
 #include <linux/module.h>
 #include <linux/moduleparam.h>
@@ -78,11 +85,24 @@ static unsigned int compat_calls;
 module_param(compat_calls, uint, 0444);
 MODULE_PARM_DESC(compat_calls, "requests that reached the driver from 32-bit callers on a 64-bit kernel");
 
+/* An MMD register written since the module was loaded. */
+struct zswitch_mmd_register {
+	u8 dev;
+	u16 reg;
+	u16 value;
+};
+
+#define MMD_WRITTEN 16
+
 /* The MII bus: the registers at every address, and whether the link bit is
- * to read low once more. Only the ports' addresses answer. */
+ * to read low once more; the MMD registers written, and annex 22D's address
+ * register, which the devices share. Only the ports' addresses answer. */
 struct zswitch_phy {
 	u16 regs[PHY_REGISTERS];
 	bool link_dropped;
+	u16 mmd_address;
+	struct zswitch_mmd_register mmd[MMD_WRITTEN];
+	int mmd_count;
 };
 
 static struct zswitch_phy phys[PHY_ADDRESSES];
@@ -92,9 +112,11 @@ static DEFINE_MUTEX(phy_lock);
  * with a partner that can do every 10/100 mode. */
 #define PARTNER_ABILITIES 0x05e1
 
+/* A reset clears registers 13 and 14, not the MMDs. */
 static void phy_defaults(struct zswitch_phy *phy)
 {
 	memset(phy->regs, 0, sizeof(phy->regs));
+	phy->mmd_address = 0;
 	phy->regs[MII_BMCR] = BMCR_ANENABLE | BMCR_SPEED100 | BMCR_FULLDPLX;
 	phy->regs[MII_BMSR] = 0x782d;
 	phy->regs[MII_PHYSID1] = 0x7a7a;
@@ -143,6 +165,93 @@ static bool cable_out(int address)
 	return false;
 }
 
+/* The MMDs out of reset: the PMA/PMD, the PCS and auto-negotiation, whose
+ * identifier names another model than registers 2 and 3 do (0x0011, not
+ * 0x0010), as a PHY's MMDs may; EEE at 100BASE-TX, capable, advertised and
+ * the partner's. A device that is not there reads all ones. */
+static u16 mmd_default(int dev, int reg)
+{
+	if (dev != MDIO_MMD_PMAPMD && dev != MDIO_MMD_PCS && dev != MDIO_MMD_AN)
+		return 0xffff;
+	switch (reg) {
+	case MDIO_DEVID1:
+		return 0x7a7a;
+	case MDIO_DEVID2:
+		return 0x0011;
+	case MDIO_DEVS1:
+		return MDIO_DEVS_PMAPMD | MDIO_DEVS_PCS | MDIO_DEVS_AN;
+	case MDIO_PCS_EEE_ABLE:
+		return dev == MDIO_MMD_PCS ? MDIO_EEE_100TX : 0;
+	case MDIO_AN_EEE_ADV:
+	case MDIO_AN_EEE_LPABLE:
+		return dev == MDIO_MMD_AN ? MDIO_EEE_100TX : 0;
+	}
+	return 0;
+}
+
+static struct zswitch_mmd_register *mmd_written(struct zswitch_phy *phy, int dev, int reg)
+{
+	int i;
+
+	for (i = 0; i < phy->mmd_count; i++) {
+		if (phy->mmd[i].dev == dev && phy->mmd[i].reg == reg)
+			return &phy->mmd[i];
+	}
+	return NULL;
+}
+
+static u16 mmd_read(int address, int dev, int reg)
+{
+	struct zswitch_mmd_register *written;
+
+	if (!answers(address))
+		return 0xffff;
+	written = mmd_written(&phys[address], dev, reg);
+	return written ? written->value : mmd_default(dev, reg);
+}
+
+/* Writes to a device that is not there are lost, and so are those past the
+ * room kept for them. */
+static void mmd_write(int address, int dev, int reg, u16 value)
+{
+	struct zswitch_phy *phy = &phys[address];
+	struct zswitch_mmd_register *written;
+
+	if (!answers(address) || mmd_default(dev, MDIO_DEVID1) == 0xffff)
+		return;
+	written = mmd_written(phy, dev, reg);
+	if (!written && phy->mmd_count < MMD_WRITTEN) {
+		written = &phy->mmd[phy->mmd_count++];
+		written->dev = dev;
+		written->reg = reg;
+	}
+	if (written)
+		written->value = value;
+}
+
+/* Register 14 by annex 22D: the address register under function 00 of
+ * register 13, else the MMD register at that address, which functions 10
+ * (after every access) and 11 (after writes) move on. */
+static u16 mmd_data(struct zswitch_phy *phy, int address, bool writing, u16 value)
+{
+	u16 control = phy->regs[MII_MMD_CTRL];
+	int dev = control & MII_MMD_CTRL_DEVAD_MASK;
+	u16 function = control & 0xc000;
+
+	if (function == MII_MMD_CTRL_ADDR) {
+		if (writing)
+			phy->mmd_address = value;
+		return phy->mmd_address;
+	}
+	if (writing)
+		mmd_write(address, dev, phy->mmd_address, value);
+	else
+		value = mmd_read(address, dev, phy->mmd_address);
+	if (function == MII_MMD_CTRL_INCR_RDWT || (function == MII_MMD_CTRL_INCR_ON_WT && writing))
+		phy->mmd_address++;
+	return value;
+}
+
 /* Where nothing answers, the bus reads all ones, as a real one does. */
 static u16 phy_read(int address, int reg)
 {
@@ -151,6 +260,8 @@ static u16 phy_read(int address, int reg)
 
 	if (!answers(address))
 		return 0xffff;
+	if (reg == MII_MMD_DATA)
+		return mmd_data(phy, address, false, 0);
 	value = phy->regs[reg];
 	/* The link bit latches low: a drop shows on the first read after it. */
 	if (reg == MII_BMSR && (phy->link_dropped || cable_out(address))) {
@@ -200,6 +311,9 @@ static void phy_write(int address, int reg, u16 value)
 	case MII_PHYSID2:
 	case MII_LPA:
 		break; /* read-only */
+	case MII_MMD_DATA:
+		mmd_data(phy, address, true, value);
+		break;
 	default:
 		phy->regs[reg] = value;
 	}
@@ -273,6 +387,45 @@ static const struct kernel_param_ops link_down_ops = {
 module_param_cb(link_down, &link_down_ops, &link_down, 0644);
 MODULE_PARM_DESC(link_down, "a bitmask of ports whose link is down (bit n: port n), latched as a PHY latches a drop");
 
+enum c45_bus { C45_NATIVE, C45_AS_C22, C45_REFUSED };
+
+/* The bus a clause-45 request meets, by the port at its address (see the
+ * top); where no port is, nothing answers. */
+static enum c45_bus c45_bus_at(int address)
+{
+	int port;
+
+	for (port = 0; port < port_limit(); port++) {
+		if (port_address(port) == address)
+			return port == 0 ? C45_NATIVE : port == 1 ? C45_AS_C22 : C45_REFUSED;
+	}
+	return C45_NATIVE;
+}
+
+static int c45_request(int cmd, struct mii_ioctl_data *mii)
+{
+	int address = (mii->phy_id & MDIO_PHY_ID_PRTAD) >> 5;
+	int dev = mii->phy_id & MDIO_PHY_ID_DEVAD;
+
+	switch (c45_bus_at(address)) {
+	case C45_REFUSED:
+		return -EOPNOTSUPP;
+	case C45_AS_C22:
+		if (cmd == SIOCGMIIREG)
+			mii->val_out = phy_read(address, mii->reg_num & (PHY_REGISTERS - 1));
+		else
+			phy_write(address, mii->reg_num & (PHY_REGISTERS - 1), mii->val_in);
+		return 0;
+	case C45_NATIVE:
+		if (cmd == SIOCGMIIREG)
+			mii->val_out = mmd_read(address, dev, mii->reg_num);
+		else
+			mmd_write(address, dev, mii->reg_num, mii->val_in);
+		return 0;
+	}
+	return 0;
+}
+
 /* Counts the caller, and gives the errno of a request that is to fail. */
 static int arrival(int cmd)
 {
@@ -298,6 +451,11 @@ static int zswitch_eth_ioctl(struct net_device *dev, struct ifreq *ifr, int cmd)
 	if (error)
 		return error;
 	mutex_lock(&phy_lock);
+	if (cmd != SIOCGMIIPHY && (mii->phy_id & MDIO_PHY_ID_C45)) {
+		error = c45_request(cmd, mii);
+		mutex_unlock(&phy_lock);
+		return error;
+	}
 	switch (cmd) {
 	case SIOCGMIIPHY:
 		mii->phy_id = READ_ONCE(phy_address) & 0xffff;
