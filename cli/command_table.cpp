@@ -38,6 +38,7 @@ constexpr command_entry own_commands[] = {
     {0, "dump", handle_dump,
      "[N|N-M] [port 0-3|port all]\tregisters 0-15, or N to M; 16-31 are the vendor's"},
     {0, "info", handle_info, "[port 0-3|port all]\t\tthe PHY's identifier, abilities and link, decoded"},
+    {0, "scan", handle_scan, "\t\t\t\t\tthe PHYs that answer at addresses 0-31: identifier, link"},
 };
 
 template <size_t rows>

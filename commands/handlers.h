@@ -16,3 +16,4 @@ int handle_link(int sock, ifreq* block, const command_entry* entry, char** argv)
 int handle_watch(int sock, ifreq* block, const command_entry* entry, char** argv);
 int handle_dump(int sock, ifreq* block, const command_entry* entry, char** argv);
 int handle_info(int sock, ifreq* block, const command_entry* entry, char** argv);
+int handle_scan(int sock, ifreq* block, const command_entry* entry, char** argv);
