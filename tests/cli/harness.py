@@ -19,7 +19,7 @@ import threading
 from dataclasses import dataclass, field
 
 COMMANDS = ["media-type", "phy-reset", "reg", "vport"]
-OWN_COMMANDS = ["link", "watch", "dump", "info"]
+OWN_COMMANDS = ["link", "watch", "dump", "info", "scan"]
 
 # The version in project(), which --version prints.
 with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CMakeLists.txt")) as _lists:
@@ -43,6 +43,7 @@ HELP = {
     "watch": "  watch [port 0-3|port all]\t\ta line whenever a link or its media changes\n\n",
     "dump": "  dump [N|N-M] [port 0-3|port all]\tregisters 0-15, or N to M; 16-31 are the vendor's\n\n",
     "info": "  info [port 0-3|port all]\t\tthe PHY's identifier, abilities and link, decoded\n\n",
+    "scan": "  scan \t\t\t\t\tthe PHYs that answer at addresses 0-31: identifier, link\n\n",
 }
 
 USAGE = "Usage: zorvex <interface> <command> [arguments...]\n\ncommands:\n" + "".join(HELP[c] for c in COMMANDS)
