@@ -127,6 +127,25 @@ def switch_lines():
     return lines
 
 
+def every_address(identifier, json=False):
+    """scan where every address answers with the one PHY there is: a driver
+    that does not pass the address on, or an emulated bus that ignores it."""
+    if json:
+        return switch_cases.json_text([switch_cases.report("scan", phy=address, identifier=identifier, link=True)
+                                       for address in range(32)])
+    return "".join(f"phy {address}: identifier 0x{identifier:08x}, link up\n" for address in range(32))
+
+
+def nothing_read(errno, text):
+    """scan's JSON where every address was refused: one document, with each
+    refused request."""
+    return switch_cases.json_text(switch_cases.report("scan", errors=[switch_cases.failure("SIOCGMIIREG", errno, text)]
+                                                      * 32))
+
+
+SCAN_REFUSED = "addresses 0-31 refused: Operation not permitted\n"
+
+
 GUESTS = [
     Guest("x86-64 e1000", "amd64", "amd64", nic="e1000", modules=["e1000"], lines=[
         # A write reaches the PHY and reads back.
@@ -169,6 +188,16 @@ GUESTS = [
                                             None, 0x0170, 0x0000] + [None] * 10)), 255, basis=EMULATED_PHY),
         # Without privileges the MII requests are refused.
         Line("eth0 reg 4 0x01e1", "SIOCGMIIPHY on eth0 failed: Operation not permitted\n", 255, user="nobody"),
+        # The driver reads its one PHY whatever the address: phy N asks
+        # neither the port count, which it refuses, nor the PHY address.
+        Line("eth0 reg 2 phy 7", "mii register 2 is 0x0141\n", basis=EMULATED_PHY),
+        Line("-j eth0 reg 2 phy 7", "", stdout=switch_cases.json_text(switch_cases.report("reg", phy=7, register=2,
+                                                                                             value=0x0141)),
+             basis=EMULATED_PHY),
+        Line("eth0 link phy 3", "Link is up\n", basis=EMULATED_PHY),
+        Line("eth0 scan", every_address(0x01410C20), basis=EMULATED_PHY),
+        Line("--json eth0 scan", "", stdout=every_address(0x01410C20, json=True), basis=EMULATED_PHY),
+        Line("eth0 scan", SCAN_REFUSED, 255, user="nobody"),
     ]),
     Guest("x86-64 e1000e", "amd64", "amd64", nic="e1000e", modules=["e1000e"], lines=[
         # The driver refuses register writes; the read-back shows what stands.
@@ -190,11 +219,20 @@ GUESTS = [
                                   else "SIOCGMIIREG on eth0 failed: {EIO}\n" for reg, value in enumerate(
                                       [0x1140, 0x796D, 0x0141, 0x0CB1, 0x0DE1, 0x47E0, 0x0004, None, None, 0x0E00,
                                        0x3C00, None, None, None, None, 0x3000])), 255, basis=EMULATED_PHY),
+        # Its copy of the PHY's registers stands at every address.
+        Line("eth0 reg 2 phy 7", "mii register 2 is 0x0141\n", basis=EMULATED_PHY),
+        Line("eth0 scan", every_address(0x01410CB1), basis=EMULATED_PHY),
     ]),
     Guest("x86-64 pcnet", "amd64", "amd64", nic="pcnet", modules=["mii", "pcnet32"], lines=[
         # No MII at all: the PHY address is refused, and nothing is written.
         Line("eth0 reg 4 0x01e1", "SIOCGMIIPHY on eth0 failed: {EOPNOTSUPP}\n", 255),
         Line("eth0 info", "SIOCGMIIPHY on eth0 failed: {EOPNOTSUPP}\n", 255),
+        # phy N asks no PHY address: the read itself is refused, and scan's
+        # every read, so that scan fails.
+        Line("eth0 reg 1 phy 1", "SIOCGMIIREG on eth0 failed: {EOPNOTSUPP}\n", 255),
+        Line("eth0 scan", "addresses 0-31 refused: {EOPNOTSUPP}\n", 255),
+        Line("--json eth0 scan", "addresses 0-31 refused: {EOPNOTSUPP}\n", 255,
+             stdout=nothing_read("EOPNOTSUPP", "{EOPNOTSUPP}")),
     ]),
     Guest("armhf vexpress-a9 lan9118", "armmp", "armhf", nic="lan9118", modules=["libphy", "smsc", "smsc911x"],
           lines=[
@@ -216,6 +254,12 @@ GUESTS = [
                    "media: none, the partner has not acknowledged\n", basis=EMULATED_PHY),
               Line("eth0 dump", "".join(f"mii register {reg} is 0x{value:04x}\n" for reg, value in enumerate(
                   [0x3000, 0x782D, 0x0007, 0xC0D1, 0x0DE1, 0x0F71, 0x0001] + [0] * 9)), basis=EMULATED_PHY),
+              # The driver passes the address on, and QEMU's lan9118 answers
+              # every address with its one PHY.
+              Line("eth0 reg 2 phy 7", "mii register 2 is 0x0007\n", basis=EMULATED_PHY),
+              Line("eth0 scan", every_address(0x0007C0D1), basis=EMULATED_PHY),
+              Line("--json eth0 scan", "", stdout=every_address(0x0007C0D1, json=True), basis=EMULATED_PHY),
+              Line("eth0 scan", SCAN_REFUSED, 255, user="nobody"),
           ]),
     Guest("x86-64 switch driver", "amd64", "amd64", switch_driver=True, lines=switch_lines()),
     Guest("armhf vexpress-a9 switch driver", "armmp", "armhf", switch_driver=True, lines=switch_lines()),
