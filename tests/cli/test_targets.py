@@ -138,9 +138,9 @@ by_address = [
     # support is never asked for its count.
     Case("lan2 reg 1 phy 3", scenario=NIC.format(name="lan2"), stderr="mii register 1 is 0x782d\n",
          requests=opened(read(3, 1, "lan2"), name="lan2")),
-    Case("-j lan2 reg 1 0x0 phy 3", scenario=NIC.format(name="lan2"), requests=opened(
-        write(3, 1, 0, "lan2"), read(3, 1, "lan2"), name="lan2"), json=doc("reg", 3, "lan2", register=1, written=0,
-                                                                        value=0x782D)),
+    Case("-j lan2 reg 1 0x0 phy 3", scenario=NIC.format(name="lan2"),
+         requests=opened(write(3, 1, 0, "lan2"), read(3, 1, "lan2"), name="lan2"),
+         json=doc("reg", 3, "lan2", register=1, written=0, value=0x782D)),
     Case("lan2 media-type phy 3", scenario=NIC.format(name="lan2"), stderr=NEGOTIATED_UP,
          requests=opened(*report_reads(3, "lan2"), name="lan2")),
     Case("lan2 media-type 10HD phy 3", scenario=NIC.format(name="lan2"), stderr=forced(10, "half"),

@@ -191,8 +191,8 @@ GUESTS = [
         # The driver reads its one PHY whatever the address: phy N asks
         # neither the port count, which it refuses, nor the PHY address.
         Line("eth0 reg 2 phy 7", "mii register 2 is 0x0141\n", basis=EMULATED_PHY),
-        Line("-j eth0 reg 2 phy 7", "", stdout=switch_cases.json_text(switch_cases.report("reg", phy=7, register=2,
-                                                                                             value=0x0141)),
+        Line("-j eth0 reg 2 phy 7", "",
+             stdout=switch_cases.json_text(switch_cases.report("reg", phy=7, register=2, value=0x0141)),
              basis=EMULATED_PHY),
         Line("eth0 link phy 3", "Link is up\n", basis=EMULATED_PHY),
         Line("eth0 scan", every_address(0x01410C20), basis=EMULATED_PHY),
