@@ -142,6 +142,7 @@ void print_help()
           "\n"
           "media-type, phy-reset, reg and vport need an interface whose name begins with \"eth\",\n"
           "unless phy N names the PHY by its address; the other commands take any interface.\n"
-          "On an interface without switch support, the other commands act on its one PHY.\n",
+          "On an interface without switch support, the other commands act on its one PHY.\n"
+          "Wherever port N may stand, phy N names the PHY at address N (0-31) of the interface's bus.\n",
           stdout);
 }
