@@ -21,7 +21,7 @@ tally.expect(rendered.returncode == 0 and not rendered.stderr, f"groff warns: {r
 with open(opts.page) as f:
     source = f.read().replace("\\-", "-")
 section = re.search(r"^\.SH COMMANDS\n(.*?)^\.SH ", source, re.MULTILINE | re.DOTALL)
-for word in ["media-type", "phy-reset", "reg", "vport", "link", "watch", "dump", "info"]:
+for word in ["media-type", "phy-reset", "reg", "vport", "link", "watch", "dump", "info", "scan"]:
     tally.expect(section and re.search(rf"^\.BR? {re.escape(word)}\b", section.group(1), re.MULTILINE),
                  f"COMMANDS lacks {word}")
 options = re.search(r"^\.SH OPTIONS\n(.*?)^\.SH ", source, re.MULTILINE | re.DOTALL)
