@@ -61,6 +61,12 @@ void probe_address(int sock, ifreq* block, int address, address_state* state)
     state->link = (status & BMSR_LSTATUS) != 0;
 }
 
+bool refused_with(int address, int error)
+{
+    return address >= 0 && address < bus_addresses && bus[address].what == found::refused &&
+           bus[address].error == error;
+}
+
 // The addresses refused with `error`, from `first` on, as ranges:
 // "addresses 0-15 and 17-31" or "address 4".
 void write_refused_addresses(int first, int error)
@@ -68,18 +74,19 @@ void write_refused_addresses(int first, int error)
     int ranges = 0;
     int total = 0;
     for (int address = first; address < bus_addresses; ++address) {
-        bool here = bus[address].what == found::refused && bus[address].error == error;
-        bool before = address > first && bus[address - 1].what == found::refused && bus[address - 1].error == error;
-        total += here;
-        ranges += here && !before;
+        if (!refused_with(address, error))
+            continue;
+        ++total;
+        if (!refused_with(address - 1, error))
+            ++ranges;
     }
     fputs(total == 1 ? "address " : "addresses ", stderr);
     int written = 0;
     for (int address = first; address < bus_addresses; ++address) {
-        if (bus[address].what != found::refused || bus[address].error != error)
+        if (!refused_with(address, error) || refused_with(address - 1, error))
             continue;
         int last = address;
-        while (last + 1 < bus_addresses && bus[last + 1].what == found::refused && bus[last + 1].error == error)
+        while (refused_with(last + 1, error))
             ++last;
         if (written > 0)
             fputs(written + 1 == ranges ? " and " : ", ", stderr);
@@ -88,7 +95,6 @@ void write_refused_addresses(int first, int error)
         else
             fprintf(stderr, "%d", address);
         ++written;
-        address = last;
     }
     fprintf(stderr, " refused: %s\n", strerror(error));
 }
@@ -101,7 +107,7 @@ void write_refusals()
             continue;
         bool told = false;
         for (int before = 0; before < address && !told; ++before)
-            told = bus[before].what == found::refused && bus[before].error == bus[address].error;
+            told = refused_with(before, bus[address].error);
         if (!told)
             write_refused_addresses(address, bus[address].error);
     }
@@ -157,9 +163,12 @@ int handle_scan(int sock, ifreq* block, const command_entry* entry, char** argv)
     for (int address = 0; address < bus_addresses; ++address) {
         address_state* state = &bus[address];
         probe_address(sock, block, address, state);
-        phys += state->what == found::phy;
-        refused += state->what == found::refused;
-        if (state->what == found::phy && !json)
+        if (state->what == found::refused)
+            ++refused;
+        if (state->what != found::phy)
+            continue;
+        ++phys;
+        if (!json)
             write_phy_line(address, state);
     }
     collect_request_failures(nullptr);
