@@ -44,6 +44,7 @@ constexpr command_entry own_commands[] = {
     {0, "mmd", handle_mmd, "DEV REG|N-M [VALUE[/MASK]] [port 0-3|port all]\ta register of an MMD, by clause 45"},
     {0, "mmd-c22", handle_mmd_c22,
      "DEV REG|N-M [VALUE[/MASK]] [port 0-3|port all]\tthe same, through registers 13 and 14"},
+    {0, "scan", handle_scan, "\t\t\t\t\tthe PHYs that answer at addresses 0-31: identifier, link"},
 };
 
 template <size_t rows>
@@ -150,6 +151,7 @@ void print_help()
           "\n"
           "media-type, phy-reset, reg and vport need an interface whose name begins with \"eth\",\n"
           "unless phy N names the PHY by its address; the other commands take any interface.\n"
-          "On an interface without switch support, the other commands act on its one PHY.\n",
+          "On an interface without switch support, the other commands act on its one PHY.\n"
+          "Wherever port N may stand, phy N names the PHY at address N (0-31) of the interface's bus.\n",
           stdout);
 }

@@ -22,3 +22,4 @@ int handle_advertise(int sock, ifreq* block, const command_entry* entry, char** 
 // An MMD's registers: by clause 45, and through registers 13 and 14.
 int handle_mmd(int sock, ifreq* block, const command_entry* entry, char** argv);
 int handle_mmd_c22(int sock, ifreq* block, const command_entry* entry, char** argv);
+int handle_scan(int sock, ifreq* block, const command_entry* entry, char** argv);

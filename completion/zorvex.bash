@@ -23,36 +23,69 @@ _zorvex()
     local command=${line[2]}
     local previous=${line[cword-1]}
 
+    # The words that name the PHY: a port, or an address on the bus.
+    # media-type, phy-reset and reg take an interface whose name does not
+    # begin with eth only with phy N; once a target is named, no other
+    # follows.
+    local target="port phy"
+    case $command in
+        media-type | phy-reset | reg)
+            [[ ${line[1]} == eth* ]] || target="phy"
+            ;;
+    esac
+    local i
+    for ((i = 3; i < cword; i++)); do
+        [[ ${line[i]} == port* || ${line[i]} == phy ]] && target=
+    done
+
     if [[ $cword -eq 1 ]]; then
-        # The options, first on the line only, and the eth interfaces present.
-        [[ $COMP_CWORD -eq 1 ]] && words="--json -j --help"
+        # The options, first on the line only, and the interfaces present:
+        # zorvex's own commands take any of them. lo has no PHY.
+        [[ $COMP_CWORD -eq 1 ]] && words="--json -j --help -h --version"
         local path
-        for path in /sys/class/net/eth*; do
-            [[ -e $path ]] && words+=" ${path##*/}"
+        for path in /sys/class/net/*; do
+            [[ -e $path && ${path##*/} != lo ]] && words+=" ${path##*/}"
         done
     elif [[ $cword -eq 2 ]]; then
-        words="media-type phy-reset reg vport link watch dump info advertise mmd mmd-c22"
+        words="media-type phy-reset reg link watch dump info advertise mmd mmd-c22 scan"
+        [[ ${line[1]} == eth* ]] && words+=" vport"
     elif [[ $previous == port* && $cword -gt 3 ]]; then
         words="all" # or a port number
+    elif [[ $previous == phy && $cword -gt 3 ]]; then
+        words= # an address, 0 to 31
     elif [[ $previous == wait && $command == link ]]; then
         words= # seconds
     else
         case $command in
             media-type)
                 if [[ $cword -eq 3 ]]; then
-                    words="auto 100FD 100HD 10FD 10HD port"
-                elif [[ $cword -eq 4 && ${line[3]} != port* ]]; then
-                    words="port"
+                    words="auto 100FD 100HD 10FD 10HD $target"
+                elif [[ $cword -eq 4 ]]; then
+                    words=$target
                 fi
                 ;;
-            phy-reset)
-                [[ $cword -eq 3 ]] && words="port"
+            phy-reset | watch | info)
+                [[ $cword -eq 3 ]] && words=$target
                 ;;
-            reg)
-                # After the register: a value or the port; after a value: the port.
-                if [[ $cword -eq 4 ]] ||
-                    [[ $cword -eq 5 && ${line[4]} != port* ]]; then
-                    words="port"
+            advertise)
+                # One mode, or the target; a list of modes is one word,
+                # joined by commas.
+                if [[ $cword -eq 3 ]]; then
+                    words="1000FD 1000HD 100FD 100HD 10FD 10HD $target"
+                elif [[ $cword -eq 4 ]]; then
+                    words=$target
+                fi
+                ;;
+            mmd | mmd-c22)
+                # After the device and the register: a value or the target;
+                # after a value: the target.
+                [[ $cword -eq 5 || $cword -eq 6 ]] && words=$target
+                ;;
+            reg | dump)
+                # After reg's register, or dump's range: the target; after a
+                # value: the target. dump's range is optional.
+                if [[ $cword -eq 4 || $cword -eq 5 ]] || [[ $command == dump && $cword -eq 3 ]]; then
+                    words=$target
                 fi
                 ;;
             vport)
@@ -60,35 +93,10 @@ _zorvex()
                 ;;
             link)
                 if [[ $cword -eq 3 ]]; then
-                    words="port wait"
-                elif [[ $cword -eq 5 && ${line[3]} == port* ]]; then
+                    words="$target wait"
+                elif [[ $cword -eq 5 && ( ${line[3]} == port* || ${line[3]} == phy ) ]]; then
                     words="wait"
                 fi
-                ;;
-            watch)
-                [[ $cword -eq 3 ]] && words="port"
-                ;;
-            advertise)
-                # One mode, or the port; a list of modes is one word,
-                # joined by commas.
-                if [[ $cword -eq 3 ]]; then
-                    words="1000FD 1000HD 100FD 100HD 10FD 10HD port"
-                elif [[ $cword -eq 4 && ${line[3]} != port* ]]; then
-                    words="port"
-                fi
-                ;;
-            mmd | mmd-c22)
-                # After the device and the register: a value or the port;
-                # after a value: the port.
-                if [[ $cword -eq 5 ]] ||
-                    [[ $cword -eq 6 && ${line[5]} != port* ]]; then
-                    words="port"
-                fi
-                ;;
-            dump | info)
-                # The port; for dump, also after a range of registers.
-                [[ $cword -eq 3 || ($command == dump && $cword -eq 4 && ${line[3]} != port*) ]] &&
-                    words="port"
                 ;;
         esac
     fi

@@ -19,7 +19,7 @@ import threading
 from dataclasses import dataclass, field
 
 COMMANDS = ["media-type", "phy-reset", "reg", "vport"]
-OWN_COMMANDS = ["link", "watch", "dump", "info", "advertise", "mmd", "mmd-c22"]
+OWN_COMMANDS = ["link", "watch", "dump", "info", "advertise", "mmd", "mmd-c22", "scan"]
 
 # The version in project(), which --version prints.
 with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CMakeLists.txt")) as _lists:
@@ -47,6 +47,7 @@ HELP = {
     "  MODES: some of 1000FD,1000HD,100FD,100HD,10FD,10HD,pause,asym-pause\n\n",
     "mmd": "  mmd DEV REG|N-M [VALUE[/MASK]] [port 0-3|port all]\ta register of an MMD, by clause 45\n\n",
     "mmd-c22": "  mmd-c22 DEV REG|N-M [VALUE[/MASK]] [port 0-3|port all]\tthe same, through registers 13 and 14\n\n",
+    "scan": "  scan \t\t\t\t\tthe PHYs that answer at addresses 0-31: identifier, link\n\n",
 }
 
 USAGE = "Usage: zorvex <interface> <command> [arguments...]\n\ncommands:\n" + "".join(HELP[c] for c in COMMANDS)

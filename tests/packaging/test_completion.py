@@ -3,8 +3,8 @@
 COMP_WORDS and COMP_CWORD, call the function, read COMPREPLY.
 
 The interfaces come from /sys/class/net. As root this runs in a network
-namespace of its own with eth0, eth1, wan0 and lan0, so that the answer is known;
-elsewhere that part is left out."""
+namespace of its own with eth0, eth1, wan0 and lan0 (and its lo), so that the
+answer is known; elsewhere that part is left out."""
 
 import argparse
 import os
@@ -18,65 +18,88 @@ parser.add_argument("--completion", required=True)
 opts = parser.parse_args()
 
 OPTIONS = ["auto", "100FD", "100HD", "10FD", "10HD"]
+ALL_COMMANDS = ["media-type", "phy-reset", "reg", "vport", "link", "watch", "dump", "info", "advertise", "mmd", "mmd-c22",
+                "scan"]
+# vport never takes a name beyond eth*; media-type, phy-reset and reg take
+# one with phy N.
+ANY_NAME_COMMANDS = [c for c in ALL_COMMANDS if c != "vport"]
+TARGET = ["port", "phy"]
 CASES = [
-    (["eth0", ""], ["media-type", "phy-reset", "reg", "vport", "link", "watch", "dump", "info", "advertise", "mmd",
-                    "mmd-c22"]),
+    (["eth0", ""], ALL_COMMANDS),
     (["eth0", "r"], ["reg"]),
-    (["eth0", "media-type", ""], OPTIONS + ["port"]),
+    (["eth0", "s"], ["scan"]),
+    (["eth0", "media-type", ""], OPTIONS + TARGET),
     (["eth0", "media-type", "1"], ["100FD", "100HD", "10FD", "10HD"]),
-    (["eth0", "media-type", "auto", ""], ["port"]),
+    (["eth0", "media-type", "auto", ""], TARGET),
     (["eth0", "media-type", "port", ""], ["all"]),
     (["eth0", "media-type", "auto", "port", ""], ["all"]),
-    (["eth0", "phy-reset", ""], ["port"]),
+    (["eth0", "media-type", "phy", ""], []),
+    (["eth0", "media-type", "phy", "3", ""], []),
+    (["eth0", "phy-reset", ""], TARGET),
     (["eth0", "phy-reset", "port", ""], ["all"]),
     (["eth0", "reg", ""], []),
-    (["eth0", "reg", "4", ""], ["port"]),
-    (["eth0", "reg", "4", "0x1e1", ""], ["port"]),
-    (["eth0", "reg", "4", "0x1e1", "p"], ["port"]),
+    (["eth0", "reg", "4", ""], TARGET),
+    (["eth0", "reg", "4", "0x1e1", ""], TARGET),
+    (["eth0", "reg", "4", "0x1e1", "p"], TARGET),
     (["eth0", "reg", "4", "port", ""], ["all"]),
     (["eth0", "reg", "4", "port", "2", ""], []),
+    (["eth0", "reg", "4", "phy", "2", ""], []),
     (["eth0", "vport", ""], ["enable", "disable", "query"]),
     (["eth0", "vport", "q"], ["query"]),
     (["eth0", "vport", "query", ""], []),
-    (["eth0", "link", ""], ["port", "wait"]),
+    (["eth0", "link", ""], TARGET + ["wait"]),
     (["eth0", "link", "port", "a"], ["all"]),
     (["eth0", "link", "port", "all", ""], ["wait"]),
+    (["eth0", "link", "phy", "3", ""], ["wait"]),
     (["eth0", "link", "port", "1", "wait", ""], []),
     (["eth0", "link", "wait", ""], []),
-    (["eth0", "watch", ""], ["port"]),
+    (["eth0", "watch", ""], TARGET),
     (["eth0", "watch", "port", ""], ["all"]),
     (["eth0", "d"], ["dump"]),
-    (["eth0", "mm"], ["mmd", "mmd-c22"]),
-    (["eth0", "mmd", "7", "60", ""], ["port"]),
-    (["eth0", "mmd-c22", "7", "60", "0x0006/0x0006", ""], ["port"]),
-    (["eth0", "mmd", "7", "60", "port", ""], ["all"]),
-    (["-j", "eth0", "mmd-c22", "7", ""], []),
-    (["eth0", "dump", ""], ["port"]),
-    (["eth0", "dump", "0-31", ""], ["port"]),
+    (["eth0", "dump", ""], TARGET),
+    (["eth0", "dump", "0-31", ""], TARGET),
     (["eth0", "dump", "0-31", "port", ""], ["all"]),
     (["eth0", "dump", "port", "2", ""], []),
-    (["eth0", "info", ""], ["port"]),
+    (["eth0", "dump", "phy", "2", ""], []),
+    (["eth0", "info", ""], TARGET),
     (["eth0", "info", "port", ""], ["all"]),
     (["eth0", "info", "port", "all", ""], []),
+    (["eth0", "scan", ""], []),
     (["eth0", "a"], ["advertise"]),
-    (["eth0", "advertise", ""], ["1000FD", "1000HD", "100FD", "100HD", "10FD", "10HD", "port"]),
+    (["eth0", "advertise", ""], ["1000FD", "1000HD", "100FD", "100HD", "10FD", "10HD"] + TARGET),
     (["eth0", "advertise", "10"], ["1000FD", "1000HD", "100FD", "100HD", "10FD", "10HD"]),
-    (["eth0", "advertise", "100FD,10FD", ""], ["port"]),
+    (["eth0", "advertise", "100FD,10FD", ""], TARGET),
     (["eth0", "advertise", "port", ""], ["all"]),
     (["eth0", "advertise", "100FD", "port", "1", ""], []),
+    (["eth0", "mm"], ["mmd", "mmd-c22"]),
+    (["eth0", "mmd", "7", "60", ""], TARGET),
+    (["eth0", "mmd-c22", "7", "60", "0x0006/0x0006", ""], TARGET),
+    (["eth0", "mmd", "7", "60", "port", ""], ["all"]),
+    (["-j", "eth0", "mmd-c22", "7", ""], []),
+    (["lan1", "mmd", "7", "60", ""], TARGET),
+    # Another name: the commands beyond the four as on eth0; the four but
+    # vport, with phy N alone.
+    (["lan1", ""], ANY_NAME_COMMANDS),
+    (["enp3s0", "v"], []),
+    (["lan1", "reg", "4", ""], ["phy"]),
+    (["lan1", "reg", "4", "0x1e1", ""], ["phy"]),
+    (["lan1", "media-type", ""], OPTIONS + ["phy"]),
+    (["lan1", "phy-reset", ""], ["phy"]),
+    (["lan1", "link", ""], TARGET + ["wait"]),
+    (["lan1", "dump", ""], TARGET),
+    (["-j", "end0", "info", ""], TARGET),
     # The options stand first only, and move the rest on by one word.
-    (["-"], ["--json", "-j", "--help"]),
+    (["-"], ["--json", "-j", "--help", "-h", "--version"]),
     (["--j"], ["--json"]),
     (["-j", "-"], []),
-    (["--json", "eth0", ""], ["media-type", "phy-reset", "reg", "vport", "link", "watch", "dump", "info", "advertise",
-                              "mmd", "mmd-c22"]),
+    (["--json", "eth0", ""], ALL_COMMANDS),
     (["-j", "eth0", "p"], ["phy-reset"]),
-    (["-j", "eth0", "media-type", ""], OPTIONS + ["port"]),
-    (["--json", "eth0", "media-type", "auto", ""], ["port"]),
+    (["-j", "eth0", "media-type", ""], OPTIONS + TARGET),
+    (["--json", "eth0", "media-type", "auto", ""], TARGET),
     (["-j", "eth0", "media-type", "port", ""], ["all"]),
-    (["-j", "eth0", "phy-reset", ""], ["port"]),
-    (["--json", "eth0", "reg", "4", ""], ["port"]),
-    (["-j", "eth0", "reg", "4", "0x1e1", ""], ["port"]),
+    (["-j", "eth0", "phy-reset", ""], TARGET),
+    (["--json", "eth0", "reg", "4", ""], TARGET),
+    (["-j", "eth0", "reg", "4", "0x1e1", ""], TARGET),
     (["-j", "eth0", "reg", "4", "port", ""], ["all"]),
     (["--json", "eth0", "vport", ""], ["enable", "disable", "query"]),
     (["-j", "eth0", "vport", "query", ""], []),
@@ -123,9 +146,12 @@ if os.geteuid() == 0 and shutil.which("ip") and subprocess.run(["ip", "netns", "
                        check=True)
         in_namespace = ("ip", "netns", "exec", namespace)
         check(["e"], ["eth0", "eth1"], in_namespace)
-        check([""], ["--json", "-j", "--help", "eth0", "eth1"], in_namespace)
+        # Every interface but lo, which has no PHY: the commands beyond the
+        # four take any name.
+        check([""], ["--json", "-j", "--help", "-h", "--version", "eth0", "eth1", "lan0", "wan0"], in_namespace)
         check(["eth1"], ["eth1"], in_namespace)
-        check(["--json", ""], ["eth0", "eth1"], in_namespace)
+        check(["l"], ["lan0"], in_namespace)
+        check(["--json", ""], ["eth0", "eth1", "lan0", "wan0"], in_namespace)
         check(["-j", "e"], ["eth0", "eth1"], in_namespace)
     finally:
         subprocess.run(["ip", "netns", "del", namespace])

@@ -21,7 +21,8 @@ tally.expect(rendered.returncode == 0 and not rendered.stderr, f"groff warns: {r
 with open(opts.page) as f:
     source = f.read().replace("\\-", "-")
 section = re.search(r"^\.SH COMMANDS\n(.*?)^\.SH ", source, re.MULTILINE | re.DOTALL)
-for word in ["media-type", "phy-reset", "reg", "vport", "link", "watch", "dump", "info", "mmd", "mmd-c22"]:
+for word in ["media-type", "phy-reset", "reg", "vport", "link", "watch", "dump", "info", "advertise", "mmd", "mmd-c22",
+             "scan"]:
     tally.expect(section and re.search(rf"^\.BR? {re.escape(word)}\b", section.group(1), re.MULTILINE),
                  f"COMMANDS lacks {word}")
 options = re.search(r"^\.SH OPTIONS\n(.*?)^\.SH ", source, re.MULTILINE | re.DOTALL)

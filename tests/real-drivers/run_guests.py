@@ -136,9 +136,7 @@ def identified(identifier, address, ieee, straight):
 # What lines need of zorvex that it does not have yet. Such a line runs only
 # when --needs (or ZORVEX_GUEST_NEEDS), a list separated by commas or "all",
 # names what it needs.
-NEEDS = {
-    "scan": "scan",
-}
+NEEDS = {}
 
 
 def MMD_AS_C22(phy, id1, id2):
@@ -248,8 +246,7 @@ DSA_LINES = [
     # Dropped: BMCR reads back as it was.
     Line("lan1 reg 0 0x1340 phy 0", "mii register 0 is 0x1000\n", basis=EMULATED_PHY),
     # The four PHYs answer; the bus's other addresses read 0xffff.
-    Line("lan1 scan", "".join(f"phy {a}: identifier 0x00000000, link up\n" for a in range(4)), basis=EMULATED_PHY,
-         needs="scan"),
+    Line("lan1 scan", "".join(f"phy {a}: identifier 0x00000000, link up\n" for a in range(4)), basis=EMULATED_PHY),
     # A clause-45 request (phy_id with 0x8000) at the port's own address:
     # the switch's bus refuses it, where an address with no PHY reads 0xffff.
     # A write is not sent once its identifier's read has failed; mmd-c22's
@@ -275,6 +272,25 @@ DSA_MODULES = ["dsa_loop_bdinfo", "libphy", "fixed_phy", "llc", "stp", "bridge",
                # The switch's ports appear as it probes, which may come after
                # the module's load has returned.
                Shell("for i in $(seq 50); do [ -e /sys/class/net/lan4 ] && break; sleep 0.1; done")]
+
+def every_address(identifier, json=False):
+    """scan where every address answers with the one PHY there is: a driver
+    that does not pass the address on, or an emulated bus that ignores it."""
+    if json:
+        return switch_cases.json_text([switch_cases.report("scan", phy=address, identifier=identifier, link=True)
+                                       for address in range(32)])
+    return "".join(f"phy {address}: identifier 0x{identifier:08x}, link up\n" for address in range(32))
+
+
+def nothing_read(errno, text):
+    """scan's JSON where every address was refused: one document, with each
+    refused request."""
+    return switch_cases.json_text(switch_cases.report("scan", errors=[switch_cases.failure("SIOCGMIIREG", errno, text)]
+                                                      * 32))
+
+
+SCAN_REFUSED = "addresses 0-31 refused: Operation not permitted\n"
+
 
 GUESTS = [
     Guest("x86-64 e1000", "amd64", "amd64", nic="e1000", modules=["e1000"], lines=[
@@ -327,6 +343,16 @@ GUESTS = [
         # Clause 45 read as clause 22: the driver ignores phy_id and cuts the
         # register to five bits, so the write rule refuses.
         *MMD_AS_C22(0, 0x0141, 0x0C20),
+        # The driver reads its one PHY whatever the address: phy N asks
+        # neither the port count, which it refuses, nor the PHY address.
+        Line("eth0 reg 2 phy 7", "mii register 2 is 0x0141\n", basis=EMULATED_PHY),
+        Line("-j eth0 reg 2 phy 7", "",
+             stdout=switch_cases.json_text(switch_cases.report("reg", phy=7, register=2, value=0x0141)),
+             basis=EMULATED_PHY),
+        Line("eth0 link phy 3", "Link is up\n", basis=EMULATED_PHY),
+        Line("eth0 scan", every_address(0x01410C20), basis=EMULATED_PHY),
+        Line("--json eth0 scan", "", stdout=every_address(0x01410C20, json=True), basis=EMULATED_PHY),
+        Line("eth0 scan", SCAN_REFUSED, 255, user="nobody"),
     ]),
     Guest("x86-64 e1000e", "amd64", "amd64", nic="e1000e", modules=["e1000e"], lines=[
         # The driver refuses register writes; the read-back shows what stands.
@@ -360,12 +386,21 @@ GUESTS = [
         Line("eth0 reg 4 0/0x0c00", "SIOCSMIIREG on eth0 failed: {EOPNOTSUPP}\nmii register 4 was 0x0de1, is 0x0de1\n",
              255, basis=EMULATED_PHY),
         *MMD_AS_C22(1, 0x0141, 0x0CB1),
+        # Its copy of the PHY's registers stands at every address.
+        Line("eth0 reg 2 phy 7", "mii register 2 is 0x0141\n", basis=EMULATED_PHY),
+        Line("eth0 scan", every_address(0x01410CB1), basis=EMULATED_PHY),
     ]),
     Guest("x86-64 pcnet", "amd64", "amd64", nic="pcnet", modules=["mii", "pcnet32"], lines=[
         # No MII at all: the PHY address is refused, and nothing is written.
         Line("eth0 reg 4 0x01e1", "SIOCGMIIPHY on eth0 failed: {EOPNOTSUPP}\n", 255),
         Line("eth0 info", "SIOCGMIIPHY on eth0 failed: {EOPNOTSUPP}\n", 255),
         Line("eth0 mmd 1 0 phy 1", "SIOCGMIIREG on eth0 failed: {EOPNOTSUPP}\n", 255),
+        # phy N asks no PHY address: the read itself is refused, and scan's
+        # every read, so that scan fails.
+        Line("eth0 reg 1 phy 1", "SIOCGMIIREG on eth0 failed: {EOPNOTSUPP}\n", 255),
+        Line("eth0 scan", "addresses 0-31 refused: {EOPNOTSUPP}\n", 255),
+        Line("--json eth0 scan", "addresses 0-31 refused: {EOPNOTSUPP}\n", 255,
+             stdout=nothing_read("EOPNOTSUPP", "{EOPNOTSUPP}")),
     ]),
     Guest("armhf vexpress-a9 lan9118", "armmp", "armhf", nic="lan9118", modules=["libphy", "smsc", "smsc911x"],
           lines=[
@@ -404,6 +439,12 @@ GUESTS = [
               # phylib on kernel 6.1 hands clause 45 to a bus driver that
               # ignores the flag.
               *MMD_AS_C22(1, 0x0007, 0xC0D1),
+              # The driver passes the address on, and QEMU's lan9118 answers
+              # every address with its one PHY.
+              Line("eth0 reg 2 phy 7", "mii register 2 is 0x0007\n", basis=EMULATED_PHY),
+              Line("eth0 scan", every_address(0x0007C0D1), basis=EMULATED_PHY),
+              Line("--json eth0 scan", "", stdout=every_address(0x0007C0D1, json=True), basis=EMULATED_PHY),
+              Line("eth0 scan", SCAN_REFUSED, 255, user="nobody"),
           ]),
     Guest("x86-64 switch driver", "amd64", "amd64", switch_driver=True, lines=switch_lines()),
     Guest("armhf vexpress-a9 switch driver", "armmp", "armhf", switch_driver=True, lines=switch_lines()),

@@ -142,6 +142,12 @@ def mii_refused_json(command, port=None, interface="eth0"):
         command, port, interface=interface, errors=[failure("SIOCGMIIPHY", "EPERM", "Operation not permitted")])))
 
 
+# A line that names its PHY by address asks no PHY address: the kernel
+# refuses the first register read instead, and scan's every read.
+PHY_READ_REFUSED = Expect("SIOCGMIIREG on eth0 failed: Operation not permitted\n", 255, KERNEL)
+SCAN_REFUSED = Expect("addresses 0-31 refused: Operation not permitted\n", 255, KERNEL)
+
+
 # The module refuses a change of the mapping to the same caller, as the
 # kernel refuses a register write; the port count and the query stay open.
 ERROR = "command return error!\n"
@@ -395,6 +401,23 @@ ROWS = [
     # phy N asks no PHY address: the kernel refuses the register read itself.
     Row("eth0 mmd 1 3 phy 16", mmd_value(1, 3, 0x0011),
         Expect("SIOCGMIIREG on eth0 failed: Operation not permitted\n", 255, KERNEL)),
+    # phy N: the PHY at that address of the switch's bus, without the port
+    # count or the PHY address; an address that no port has reads 0xffff.
+    # The kernel still refuses the caller without privileges, at the read.
+    Row("eth0 reg 1 phy 17", value(1, 0x782d), PHY_READ_REFUSED),
+    Row("eth0 reg 1 phy 5", value(1, 0xffff), PHY_READ_REFUSED),
+    Row("eth0 media-type phy 17", Expect(NEGOTIATED_UP), PHY_READ_REFUSED),
+    Row("--json eth0 link phy 18", Expect("", stdout=json_text(report("link", phy=18, link=True))),
+        Expect(PHY_READ_REFUSED.stderr, 255, KERNEL, stdout=json_text(report(
+            "link", phy=18, errors=[failure("SIOCGMIIREG", "EPERM", "Operation not permitted")])))),
+    # scan: the module answers every address, and its ports' PHYs are the
+    # ones there.
+    Row("eth0 scan", Expect("".join(f"phy {a}: identifier 0x7a7a0010, link up\n" for a in range(16, 20))),
+        SCAN_REFUSED),
+    Row("--json eth0 scan", Expect("", stdout=json_text([report("scan", phy=a, identifier=0x7A7A0010, link=True)
+                                                         for a in range(16, 20)])),
+        Expect(SCAN_REFUSED.stderr, 255, KERNEL, stdout=json_text(report(
+            "scan", errors=[failure("SIOCGMIIREG", "EPERM", "Operation not permitted")] * 32)))),
 ]
 
 

@@ -1,0 +1,120 @@
+# SPDX-License-Identifier: MIT
+"""scan: register 1 at every address of the bus, and registers 1 (again),
+2 and 3 where a PHY answers; the PHYs in text and as a JSON list; the
+addresses refused told once for each errno, as ranges; the run fails only
+when no address could be read. No port count, no SIOCGMIIPHY, no write."""
+
+from harness import HELP, SOCKET, Case, error_text, run, word_refused
+
+UP, DOWN = 0x796D, 0x7969
+
+# A NIC of any name whose driver has no switch support; scan asks nothing of
+# that, so the port count's refusal never shows.
+NIC = "interface {name}\nphy 1\nfail SIOCGQUERYNUMPORTS EOPNOTSUPP\n"
+
+
+def read(address, reg, name="eth0"):
+    return f"SIOCGMIIREG {name} phy=0x{address:04x} reg={reg}"
+
+
+def bus_reads(phys=(), refused_at=None, name="eth0"):
+    """Register 1 at each address; at a PHY's, 1 again, then 2 and 3. An
+    address in `refused_at` is {address: reads made before the refusal}."""
+    requests = []
+    for address in range(32):
+        if address in phys:
+            requests += [read(address, reg, name) for reg in (1, 1, 2, 3)]
+        else:
+            requests += [read(address, reg, name) for reg in (1, 1, 2, 3)[:(refused_at or {}).get(address, 1)]]
+    return [SOCKET, f"SIOCGIFINDEX {name}", *requests, "close"]
+
+
+def phy_at(address, id1, id2, *status):
+    """A PHY as the registers model holds it: register 1 reads `status` in
+    turn."""
+    return (f"reg {address} 1 " + " ".join(hex(v) for v in status) + "\n"
+            f"reg {address} 2 {hex(id1)}\nreg {address} 3 {hex(id2)}\n")
+
+
+def doc(address, identifier, link, name="eth0"):
+    return {"interface": name, "command": "scan", "port": None, "phy_address": address, "errors": [],
+            "identifier": identifier, "link": link}
+
+
+def failure(name):
+    return {"request": "SIOCGMIIREG", "errno": name, "message": error_text(name)}
+
+
+EIO = error_text("EIO")
+TWO_PHYS = NIC.format(name="eth0") + phy_at(1, 0x0022, 0x1612, UP, UP) + phy_at(16, 0x0141, 0x0CC2, DOWN, DOWN)
+# A driver that answers its own PHY alone, as many do.
+OWN_ONLY = NIC.format(name="eth0") + phy_at(16, 0x0022, 0x1612, DOWN, UP) + "fail SIOCGMIIREG EIO not-phy 16\n"
+
+cases = [
+    # Register 1 neither 0 nor 0xffff is a PHY; the others are not listed.
+    # The link is the second read's: the bit latches low.
+    Case("eth0 scan", scenario=TWO_PHYS + "reg 5 1 0xffff\n",
+         stderr="phy 1: identifier 0x00221612, link up\nphy 16: identifier 0x01410cc2, link down\n",
+         requests=bus_reads(phys=(1, 16))),
+    Case("-j eth0 scan", scenario=TWO_PHYS, requests=bus_reads(phys=(1, 16)),
+         json=[doc(1, 0x00221612, True), doc(16, 0x01410CC2, False)]),
+    Case("eth0 scan", scenario=OWN_ONLY,
+         stderr=f"phy 16: identifier 0x00221612, link up\naddresses 0-15 and 17-31 refused: {EIO}\n",
+         requests=bus_reads(phys=(16,)), name="a driver that refuses every address but its own"),
+    Case("-j eth0 scan", scenario=OWN_ONLY, stderr=f"addresses 0-15 and 17-31 refused: {EIO}\n",
+         requests=bus_reads(phys=(16,)), json=[doc(16, 0x00221612, True)],
+         name="-j: a driver that refuses every address but its own"),
+    # A line for each errno, in the order of the first address each refused;
+    # a single address, and several ranges.
+    Case("eth0 scan", scenario=TWO_PHYS + "fail SIOCGMIIREG EPERM phy 9\n"
+         "fail SIOCGMIIREG EIO phy 0 phy 2 phy 3 phy 4 phy 6 phy 31\n",
+         stderr="phy 1: identifier 0x00221612, link up\nphy 16: identifier 0x01410cc2, link down\n"
+                f"addresses 0, 2-4, 6 and 31 refused: {EIO}\naddress 9 refused: {error_text('EPERM')}\n",
+         requests=bus_reads(phys=(1, 16))),
+    # An address whose PHY answers register 1 but refuses 2 is refused too:
+    # its identifier is not known.
+    Case("eth0 scan", scenario=TWO_PHYS + "fail SIOCGMIIREG EIO phy 1 reg 2\n",
+         stderr=f"phy 16: identifier 0x01410cc2, link down\naddress 1 refused: {EIO}\n",
+         requests=bus_reads(phys=(16,), refused_at={1: 3}), name="register 2 refused where a PHY answers"),
+    # No PHY, but the bus was read: no failure.
+    Case("eth0 scan", scenario=NIC.format(name="eth0"), stderr="no PHY found\n", requests=bus_reads()),
+    Case("-j eth0 scan", scenario=NIC.format(name="eth0"), requests=bus_reads(), json=[]),
+    Case("eth0 scan", scenario=NIC.format(name="eth0") + "fail SIOCGMIIREG EIO not-phy 4\n",
+         stderr=f"no PHY found\naddresses 0-3 and 5-31 refused: {EIO}\n", requests=bus_reads(),
+         name="no PHY at the one address read"),
+    # Nothing could be read: the run fails; in JSON one object, without an
+    # address, with every refused request.
+    Case("eth0 scan", scenario=NIC.format(name="eth0") + "fail SIOCGMIIREG EOPNOTSUPP\n",
+         stderr=f"addresses 0-31 refused: {error_text('EOPNOTSUPP')}\n", status=255, requests=bus_reads()),
+    Case("-j eth0 scan", scenario=NIC.format(name="eth0") + "fail SIOCGMIIREG EPERM\n",
+         stderr=f"addresses 0-31 refused: {error_text('EPERM')}\n", status=255, requests=bus_reads(),
+         json={"interface": "eth0", "command": "scan", "port": None, "phy_address": None,
+               "errors": [failure("EPERM")] * 32}),
+    # Any name the kernel knows, and a switch's driver alike: the port count
+    # is not asked.
+    *[Case(f"{name} scan", scenario=NIC.format(name=name) + phy_at(0, 0x0007, 0xC0D1, UP, UP),
+           stderr="phy 0: identifier 0x0007c0d1, link up\n", requests=bus_reads(phys=(0,), name=name))
+      for name in ["enp3s0", "lan1", "end0"]],
+    Case("-j lan1 scan", scenario=NIC.format(name="lan1") + phy_at(0, 0x0007, 0xC0D1, UP, UP),
+         requests=bus_reads(phys=(0,), name="lan1"), json=[doc(0, 0x0007C0D1, True, name="lan1")]),
+    Case("eth0 scan", scenario="interface eth0\nports 4\nphy 0x10\nmodel clause22 16 17 18 19\n",
+         stderr="".join(f"phy {a}: identifier 0x7a7a0010, link up\n" for a in range(16, 20)),
+         requests=bus_reads(phys=(16, 17, 18, 19)), name="a switch: its ports' PHYs"),
+    # The name is checked as for every command of zorvex's own.
+    Case("wlan9 scan", scenario=NIC.format(name="eth0"), stderr="invalid interface name wlan9\n" + HELP["scan"],
+         status=255, requests=[SOCKET, "SIOCGIFINDEX wlan9", "close"]),
+    Case("-j abcdefghijklmnop scan", stderr="invalid interface name abcdefghijklmnop\n" + HELP["scan"], status=255,
+         requests=[SOCKET, "close"]),
+    # It takes no word: the bus is read whole.
+    *[word_refused(f"{option}eth0 scan {rest}", why)
+      for option in ["", "-j "]
+      for rest, why in [("phy 3", "phy 3: scan reads every address, 0 to 31"),
+                        ("phy 40", "phy 40: scan reads every address, 0 to 31"),
+                        ("port 1", "port 1: scan reads every address, 0 to 31"),
+                        ("port all", "port all: scan reads every address, 0 to 31"),
+                        ("port", "port: scan reads every address, 0 to 31"),
+                        ("all", "all: unexpected word"),
+                        ("0-31", "0-31: unexpected word")]],
+]
+
+run(cases)
