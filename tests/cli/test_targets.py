@@ -126,7 +126,8 @@ by_address = [
          requests=opened(read(5, 0), read(5, 1), read(5, 1))),
     Case("-j eth0 link phy 5 wait 1", scenario=ON_SWITCH, requests=opened(read(5, 0), read(5, 1), read(5, 1)),
          json=doc("link", 5, transceiver=True, link=True)),
-    Case("eth0 watch phy 5", scenario=ON_SWITCH + "signal-after 1 TERM\n", stderr=f"{AT} eth0: {UP_LINE}\n",
+    # The line names the address, as it names a port.
+    Case("eth0 watch phy 5", scenario=ON_SWITCH + "signal-after 1 TERM\n", stderr=f"{AT} eth0 phy 5: {UP_LINE}\n",
          requests=opened(*report_reads(5), "pause 1000 ms")),
     Case("-j eth0 watch phy 5", scenario=ON_SWITCH + "signal-after 1 TERM\n",
          requests=opened(*report_reads(5), "pause 1000 ms"), json=[doc("watch", 5, time=AT, **LINK_FIELDS)],
