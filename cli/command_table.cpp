@@ -149,9 +149,9 @@ void print_help()
           "  -h, --help\t\t\tshow this help on standard output\n"
           "  --version\t\t\tshow the version on standard output\n"
           "\n"
-          "media-type, phy-reset, reg and vport need an interface whose name begins with \"eth\",\n"
-          "unless phy N names the PHY by its address; the other commands take any interface.\n"
-          "On an interface without switch support, the other commands act on its one PHY.\n"
-          "Wherever port N may stand, phy N names the PHY at address N (0-31) of the interface's bus.\n",
+          "Wherever port N may stand, phy N names the PHY at address N (0-31) of the interface's bus.\n"
+          "media-type, phy-reset and reg need an interface named eth..., unless phy N names the PHY;\n"
+          "vport always does. The other commands take any interface, and its one PHY where the driver\n"
+          "has no switch support.\n",
           stdout);
 }

@@ -2,15 +2,27 @@
 #include "cli/dispatch.h"
 #include "report/report.h"
 
-#include <fcntl.h>
+#include <errno.h>
 #include <signal.h>
 #include <unistd.h>
+
+namespace {
+
+// Whether descriptor `fd` is open: the kernel answers EBADF only for one
+// that is not. Asked with lseek rather than fcntl(F_GETFD), the same answer
+// without the C library's fcntl, some 400 bytes of the static binary.
+bool is_open(int fd)
+{
+    return lseek(fd, 0, SEEK_CUR) != -1 || errno != EBADF;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     // A caller who closed standard error or output asked for silence. Asked
     // before the run, as the control socket may then take the descriptor.
-    set_open_streams(fcntl(STDERR_FILENO, F_GETFD) != -1, fcntl(STDOUT_FILENO, F_GETFD) != -1);
+    set_open_streams(is_open(STDERR_FILENO), is_open(STDOUT_FILENO));
     // A reader of standard error or output that has gone is a lost report
     // like any other: the run goes on to its end, and then fails.
     signal(SIGPIPE, SIG_IGN);

@@ -24,13 +24,15 @@ constexpr unsigned char info_reads[] = {MII_BMCR,      MII_BMSR, MII_BMSR,    MI
 
 // A line of the view after the identifier: a bit of a register, told by its
 // JSON key and by its text when set and when clear; or, with no bits, a
-// column of abilities, whose key is also its text's label.
+// column of abilities, whose key is also its text's label. The texts stand
+// in the rows: pointers would need 39 relocations at start, which would push
+// the dynamic build's relocation table past its page.
 struct view_row {
     unsigned char reg;
     unsigned short bits;
-    const char* key;
-    const char* when_set;
-    const char* when_clear;
+    char key[26];
+    char when_set[30];
+    char when_clear[32];
     ability_column column;
 };
 
@@ -45,9 +47,9 @@ constexpr view_row view_rows[] = {
      ", auto-negotiation not complete", own_column},
     {MII_BMSR, BMSR_RFAULT, "remote_fault", ", remote fault", "", own_column},
     {MII_BMSR, BMSR_JCD, "jabber", ", jabber", "", own_column},
-    {0, 0, "abilities", nullptr, nullptr, own_column},
-    {0, 0, "advertised", nullptr, nullptr, advertised_column},
-    {0, 0, "partner", nullptr, nullptr, partner_column},
+    {0, 0, "abilities", "", "", own_column},
+    {0, 0, "advertised", "", "", advertised_column},
+    {0, 0, "partner", "", "", partner_column},
     {MII_LPA, LPA_LPACK, "partner_acknowledged", "", ", not acknowledged", own_column},
     {MII_ESTATUS, gigabit_status_bits, "gigabit", "", "", own_column},
 };
