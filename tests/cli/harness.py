@@ -163,21 +163,34 @@ def word_refused(line, why, scenario=PLAIN, name=""):
 
 
 ERROR_TEXTS = {}
+ERROR_NUMBERS = {}
+
+
+def error_listing(*args):
+    """The lines of the program of --error-texts, built with zorvex's
+    toolchain, run under --emulator, if given."""
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("--error-texts", required=True)
+    parser.add_argument("--emulator", default="")
+    known, _ = parser.parse_known_args()
+    return subprocess.run(shlex.split(known.emulator) + [known.error_texts, *args], capture_output=True,
+                          text=True, check=True).stdout.splitlines()
 
 
 def error_text(name):
     """strerror's text for an errno name, from the C library that zorvex is
-    built with: the program of --error-texts, built with zorvex's toolchain,
-    run once (under --emulator, if given)."""
+    built with (run once)."""
     if not ERROR_TEXTS:
-        parser = argparse.ArgumentParser(add_help=False)
-        parser.add_argument("--error-texts", required=True)
-        parser.add_argument("--emulator", default="")
-        known, _ = parser.parse_known_args()
-        listing = subprocess.run(shlex.split(known.emulator) + [known.error_texts], capture_output=True,
-                                 text=True, check=True).stdout
-        ERROR_TEXTS.update(line.split(" ", 1) for line in listing.splitlines())
+        ERROR_TEXTS.update(line.split(" ", 1) for line in error_listing())
     return ERROR_TEXTS[name]
+
+
+def error_number(name):
+    """The number of an errno name in that C library, for a scenario's fail
+    line: the simulated driver knows only some of the names."""
+    if not ERROR_NUMBERS:
+        ERROR_NUMBERS.update((line.split(" ")[0], int(line.split(" ")[1])) for line in error_listing("numbers"))
+    return ERROR_NUMBERS[name]
 
 
 SPAWNING = threading.Lock()
