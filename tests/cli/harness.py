@@ -207,7 +207,9 @@ def options():
     parser.add_argument("--error-texts", help="prints the C library's strerror texts, for error_text()")
     parser.add_argument("--valgrind", action="store_true", help="run zorvex under valgrind's memcheck")
     parser.add_argument("-k", dest="only", default="", help="run only cases whose title has this text")
-    parser.add_argument("-j", dest="jobs", type=int, default=min(8, os.cpu_count() or 1),
+    # The processors this process may run on, not the machine's: on a runner
+    # pinned to two cores, eight cases at once only take turns.
+    parser.add_argument("-j", dest="jobs", type=int, default=min(8, len(os.sched_getaffinity(0))),
                         help="cases run at once")
     opts = parser.parse_args()
     opts.zorvex = os.path.abspath(opts.zorvex)
@@ -414,21 +416,23 @@ def run(cases):
             cases = cases(probe)
         cases = [c for c in cases if opts.only in c.title()]
 
-        def one(numbered):
-            number, case = numbered
-            workdir = os.path.join(top, str(number))
-            os.mkdir(workdir)
-            done, requests = run_case(opts, case, workdir)
+        # A folder for each thread, which run_case clears of the last case's
+        # files.
+        own = threading.local()
+
+        def one(case):
+            if not hasattr(own, "workdir"):
+                own.workdir = tempfile.mkdtemp(dir=top)
+            done, requests = run_case(opts, case, own.workdir)
             problems = check(case, done, requests)
-            report = os.path.join(workdir, "valgrind")
+            report = os.path.join(own.workdir, "valgrind")
             if problems and os.path.exists(report):
                 with open(report) as f:
                     problems.append("valgrind:\n  " + f.read().replace("\n", "\n  "))
-            shutil.rmtree(workdir)
             return problems
 
         with concurrent.futures.ThreadPoolExecutor(max_workers=opts.jobs) as pool:
-            outcomes = list(pool.map(one, enumerate(cases)))
+            outcomes = list(pool.map(one, cases))
     failed = 0
     for case, problems in zip(cases, outcomes):
         if problems:
