@@ -63,8 +63,11 @@ int zorvex_run(int argc, char** argv)
     } else {
         command_help(entry);
     }
-    // The handler's record of refused requests lived in its frame.
+    // The handler's record of refused requests lived in its frame; and a
+    // line refused by its words leaves its interface unconfirmed, a name in
+    // this run's arguments that the next run in the process must not take.
     collect_request_failures(nullptr);
+    expect_interface(nullptr);
     close(sock);
     return result;
 }
