@@ -116,8 +116,8 @@ def link_case(failing=None, down=None, json=False):
                      doc("link", port, port, link=port != down) for port in range(4)]
         return Case("-j eth0 link port all", scenario=scenario, stderr=READ_FAILED if failing is not None else "",
                     status=status, requests=requests, json=documents, name=name.replace("link", "link --json", 1))
-    stderr = "".join(f"port {port}:\n" + (READ_FAILED if port == failing else
-                                         f"Link is {'down' if port == down else 'up'}\n") for port in range(4))
+    stderr = "".join(f"port {port}:\n" + (READ_FAILED if port == failing
+                                          else f"Link is {'down' if port == down else 'up'}\n") for port in range(4))
     return Case("eth0 link port all", scenario=scenario, stderr=stderr, status=status, requests=requests, name=name)
 
 
