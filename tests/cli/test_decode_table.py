@@ -2,7 +2,8 @@
 """info's decode, bit by bit: every flag of the view set and clear, every
 ability alone in each column, every forced speed and duplex (the reserved
 speed pair too), every negotiated media choice, every identifier bit, and
-every read of the view refused, in text and in JSON.
+every read of the view refused, in JSON and (all but the abilities one by
+one and the identifier) in text.
 
 The expectations come from the register layout of IEEE 802.3 clause 22,
 written out below as tables, and not from zorvex's: a row that zorvex tells
@@ -179,14 +180,16 @@ for key, reg, mask, *_ in FLAGS:
     state = "clear" if PHY_REGS[reg] & mask else "set"
     cases += both_forms(f"{key} {state}", toggled(PHY_REGS, reg, mask))
 # Each ability alone in each column; a gigabit one needs registers 15, 9
-# and 10 read, and so 1000BASE-T in the PHY's own column besides.
+# and 10 read, and so 1000BASE-T in the PHY's own column besides. The text
+# writes every column alike: one case has every ability in each.
 for name, *places in ABILITIES:
     gigabit = places[0] is not None and places[0][0] == ESTATUS
     base = with_bits(BARE, (BMSR, ESTATEN), (ESTATUS, GIGABIT_T if gigabit else 0))
     for column, place in zip(COLUMNS, places):
         if place is not None:
-            cases += both_forms(f"{name} alone in {column}",
-                                with_bits(base if column != "abilities" else with_bits(BARE, (BMSR, ESTATEN)), place))
+            cases.append(both_forms(f"{name} alone in {column}", with_bits(
+                base if column != "abilities" else with_bits(BARE, (BMSR, ESTATEN)), place))[1])
+cases += both_forms("every ability in each column", {**PHY_REGS, BMSR: 0xF96D, ADVERTISE: 0x0FE1, LPA: 0x4FE1})
 # Every forced speed and duplex.
 for bits, mbps in SPEEDS:
     for duplex, full in (("half", 0), ("full", 0x0100)):
@@ -200,11 +203,13 @@ for rank, name in enumerate(MEDIA):
     cases += both_forms(f"negotiated {name}", {**PHY_REGS, **ALL_ADVERTISED, STAT1000: 0, **partner})
 # Pause in common is no media.
 cases += both_forms("only pause in common", {**PHY_REGS, ADVERTISE: 0x0C01, CTRL1000: 0, LPA: 0x4C01, STAT1000: 0})
-# Each bit of the identifier alone.
-for reg in (ID1, ID2):
-    for shift in range(16):
-        regs = {**PHY_REGS, ID1: 0, ID2: 0, reg: 1 << shift}
-        cases.append(both_forms(f"register {reg} bit {shift}", regs)[1])
+# Each bit of the identifier, set and clear, and told apart from every
+# other: across these patterns and their complements, each of the 32 bits of
+# registers 2 and 3 is set in a combination of its own.
+for id1, id2 in [(0x00FF, 0x00FF), (0x0F0F, 0x0F0F), (0x3333, 0x3333), (0x5555, 0x5555), (0xFFFF, 0x0000)]:
+    for flip in (0, 0xFFFF):
+        regs = {**PHY_REGS, ID1: id1 ^ flip, ID2: id2 ^ flip}
+        cases.append(both_forms(f"identifier {id1 ^ flip:#06x} {id2 ^ flip:#06x}", regs)[1])
 
 # Each read refused: one of registers 0 to 5 ends the view, after its
 # message; without a 1000BASE-T register the view goes on, and the run fails.

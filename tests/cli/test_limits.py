@@ -8,8 +8,8 @@ JSON member left out when the read that fills it fails."""
 import os
 import re
 
-from harness import (COUNT, HELP, PHY, PLAIN, SLEEP, Case, error_number, error_text, opened, read, report_reads,
-                     run, word_refused, write)
+from harness import (COUNT, ERROR_NUMBERS, HELP, PHY, PLAIN, SLEEP, Case, error_number, error_text, opened, read,
+                     report_reads, run, word_refused, write)
 
 EIO = error_text("EIO")
 READ_FAILED = f"SIOCGMIIREG on eth0 failed: {EIO}\n"
@@ -113,6 +113,8 @@ with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "
     table = re.search(r"errno_names\[\] = \{(.*?)\};", f.read(), re.S).group(1)
 NAMED = re.findall(r"\{\s*(E[A-Z0-9]+)\s*,", table)
 assert NAMED and len(NAMED) == table.count("{"), "report.cpp's errno table has rows of another form"
+error_number("EIO")
+assert not set(NAMED) - set(ERROR_NUMBERS), f"tests/cli/error_texts.c lacks {sorted(set(NAMED) - set(ERROR_NUMBERS))}"
 errno_names = [Case("-j eth0 reg 1", scenario=PLAIN + f"fail SIOCGMIIREG {error_number(name)}\n",
                     stderr=f"SIOCGMIIREG on eth0 failed: {error_text(name)}\n", status=255,
                     requests=opened(COUNT, PHY, read(1, 1)),
