@@ -168,21 +168,34 @@ def word_refused(line, why, scenario=PLAIN, name=""):
 
 
 ERROR_TEXTS = {}
+ERROR_NUMBERS = {}
+
+
+def error_listing(*args):
+    """The lines of the program of --error-texts, built with zorvex's
+    toolchain, run under --emulator, if given."""
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("--error-texts", required=True)
+    parser.add_argument("--emulator", default="")
+    known, _ = parser.parse_known_args()
+    return subprocess.run(shlex.split(known.emulator) + [known.error_texts, *args], capture_output=True,
+                          text=True, check=True).stdout.splitlines()
 
 
 def error_text(name):
     """strerror's text for an errno name, from the C library that zorvex is
-    built with: the program of --error-texts, built with zorvex's toolchain,
-    run once (under --emulator, if given)."""
+    built with (run once)."""
     if not ERROR_TEXTS:
-        parser = argparse.ArgumentParser(add_help=False)
-        parser.add_argument("--error-texts", required=True)
-        parser.add_argument("--emulator", default="")
-        known, _ = parser.parse_known_args()
-        listing = subprocess.run(shlex.split(known.emulator) + [known.error_texts], capture_output=True,
-                                 text=True, check=True).stdout
-        ERROR_TEXTS.update(line.split(" ", 1) for line in listing.splitlines())
+        ERROR_TEXTS.update(line.split(" ", 1) for line in error_listing())
     return ERROR_TEXTS[name]
+
+
+def error_number(name):
+    """The number of an errno name in that C library, for a scenario's fail
+    line: the simulated driver knows only some of the names."""
+    if not ERROR_NUMBERS:
+        ERROR_NUMBERS.update((line.split(" ")[0], int(line.split(" ")[1])) for line in error_listing("numbers"))
+    return ERROR_NUMBERS[name]
 
 
 SPAWNING = threading.Lock()
@@ -199,7 +212,9 @@ def options():
     parser.add_argument("--error-texts", help="prints the C library's strerror texts, for error_text()")
     parser.add_argument("--valgrind", action="store_true", help="run zorvex under valgrind's memcheck")
     parser.add_argument("-k", dest="only", default="", help="run only cases whose title has this text")
-    parser.add_argument("-j", dest="jobs", type=int, default=min(8, os.cpu_count() or 1),
+    # The processors this process may run on, not the machine's: on a runner
+    # pinned to two cores, eight cases at once only take turns.
+    parser.add_argument("-j", dest="jobs", type=int, default=min(8, len(os.sched_getaffinity(0))),
                         help="cases run at once")
     opts = parser.parse_args()
     opts.zorvex = os.path.abspath(opts.zorvex)
@@ -406,21 +421,23 @@ def run(cases):
             cases = cases(probe)
         cases = [c for c in cases if opts.only in c.title()]
 
-        def one(numbered):
-            number, case = numbered
-            workdir = os.path.join(top, str(number))
-            os.mkdir(workdir)
-            done, requests = run_case(opts, case, workdir)
+        # A folder for each thread, which run_case clears of the last case's
+        # files.
+        own = threading.local()
+
+        def one(case):
+            if not hasattr(own, "workdir"):
+                own.workdir = tempfile.mkdtemp(dir=top)
+            done, requests = run_case(opts, case, own.workdir)
             problems = check(case, done, requests)
-            report = os.path.join(workdir, "valgrind")
+            report = os.path.join(own.workdir, "valgrind")
             if problems and os.path.exists(report):
                 with open(report) as f:
                     problems.append("valgrind:\n  " + f.read().replace("\n", "\n  "))
-            shutil.rmtree(workdir)
             return problems
 
         with concurrent.futures.ThreadPoolExecutor(max_workers=opts.jobs) as pool:
-            outcomes = list(pool.map(one, enumerate(cases)))
+            outcomes = list(pool.map(one, cases))
     failed = 0
     for case, problems in zip(cases, outcomes):
         if problems:

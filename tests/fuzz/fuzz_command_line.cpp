@@ -9,7 +9,13 @@
 //   text form; with --json, nothing, or one compact JSON document ending with
 //   a newline, with an errors entry for each refused request. A run that
 //   succeeds writes its document, and one refused without a failed request
-//   writes none.
+//   writes none;
+// - leading options that are not read as zorvex reads them: -h or --help
+//   writes the help and succeeds, --version writes "zorvex VERSION" and
+//   succeeds, either without a socket; an unknown option before them or
+//   after them fails, without a socket and with nothing on standard output;
+// - a line of zorvex's own whose word is refused ("COMMAND: ...", the first
+//   line on standard error) after a request: its words are read first.
 //
 // The simulated driver stands in for the kernel through ld --wrap of socket,
 // ioctl, close, sleep, nanosleep and clock_gettime; descriptors, pauses and
@@ -204,6 +210,44 @@ bool is_option(const char* arg, const char* a, const char* b)
     return arg != nullptr && (std::strcmp(arg, a) == 0 || (b != nullptr && std::strcmp(arg, b) == 0));
 }
 
+// The options before the interface: every word from argv[1] that begins
+// with "-", until one that does not, or one that is no option.
+struct leading_words {
+    int count = 0;
+    bool json = false;
+    bool help = false;
+    bool version = false;
+    bool unknown = false;
+};
+
+leading_words read_leading(int argc, char** argv)
+{
+    leading_words found;
+    for (int i = 1; i < argc && argv[i][0] == '-'; ++i, ++found.count) {
+        if (is_option(argv[i], "--json", "-j")) {
+            found.json = true;
+        } else if (is_option(argv[i], "--help", "-h")) {
+            found.help = true;
+        } else if (is_option(argv[i], "--version", nullptr)) {
+            found.version = true;
+        } else {
+            found.unknown = true;
+            break;
+        }
+    }
+    return found;
+}
+
+bool starts_with(const char* text, size_t size, const char* prefix)
+{
+    size_t length = std::strlen(prefix);
+    return size >= length && std::memcmp(text, prefix, length) == 0;
+}
+
+// What a run asked the simulated driver.
+int sockets = 0;
+int requests = 0;
+
 } // namespace
 
 extern "C" {
@@ -217,7 +261,10 @@ int __real_clock_gettime(clockid_t clock, struct timespec* now);
 
 int __wrap_socket(int domain, int type, int protocol)
 {
-    return in_run ? sim_socket(domain, type, protocol) : __real_socket(domain, type, protocol);
+    if (!in_run)
+        return __real_socket(domain, type, protocol);
+    ++sockets;
+    return sim_socket(domain, type, protocol);
 }
 
 int __wrap_ioctl(int fd, unsigned long request, ...)
@@ -226,7 +273,10 @@ int __wrap_ioctl(int fd, unsigned long request, ...)
     va_start(args, request);
     void* arg = va_arg(args, void*);
     va_end(args);
-    return sim_owns(fd) ? sim_ioctl(fd, request, arg) : __real_ioctl(fd, request, arg);
+    if (!sim_owns(fd))
+        return __real_ioctl(fd, request, arg);
+    ++requests;
+    return sim_ioctl(fd, request, arg);
 }
 
 int __wrap_close(int fd)
@@ -271,42 +321,75 @@ int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int argc = static_cast<int>(argv.size());
     argv.push_back(nullptr);
 
-    // zorvex writes standard output through stdio's stdout, which glibc lets
-    // a program point elsewhere.
+    // zorvex writes standard output and error through stdio's stdout and
+    // stderr, which glibc lets a program point elsewhere.
     char* output = nullptr;
     size_t output_size = 0;
+    char* errors = nullptr;
+    size_t errors_size = 0;
     FILE* real_stdout = stdout;
+    FILE* real_stderr = stderr;
     stdout = open_memstream(&output, &output_size);
-    if (stdout == nullptr)
+    stderr = open_memstream(&errors, &errors_size);
+    if (stdout == nullptr || stderr == nullptr)
         __builtin_trap();
     in_run = true;
     pauses = 0;
+    sockets = 0;
+    requests = 0;
     int status = exit_status(zorvex_run(argc, argv.data()), false);
     in_run = false;
     std::fclose(stdout);
+    std::fclose(stderr);
     stdout = real_stdout;
+    stderr = real_stderr;
 
-    // A port count refused with EOPNOTSUPP is an answer, not a failure, for
-    // the commands that only read: they take the interface's one PHY.
-    int failed = sim_failed_requests();
-    const char* word = argc > 2 + json_first ? argv[2 + json_first] : "";
-    if (own_command_lookup(word) != nullptr)
-        failed -= sim_unsupported_port_counts();
-    if (failed > 0 && (status & 0xFF) == 0)
-        __builtin_trap();
-    // link's answer for a link that is down, not a refusal.
-    const bool link_down = std::strcmp(word, "link") == 0 && status == 3;
-    if (is_option(argv[1], "--help", nullptr)) {
-        if (output_size == 0)
+    const leading_words options = read_leading(argc, argv.data());
+    const int failed_requests = sim_failed_requests();
+    if (options.unknown) {
+        if ((status & 0xFF) == 0 || output_size != 0 || sockets != 0)
             __builtin_trap();
-    } else if (!is_option(argv[1], "--json", "-j") || (failed == 0 && status != 0 && !link_down)) {
-        if (output_size != 0)
+    } else if (options.help) {
+        if (status != 0 || !starts_with(output, output_size, "Usage: zorvex ") || sockets != 0)
             __builtin_trap();
-    } else if (output_size != 0 || status == 0) {
-        if (!documents(output, output_size, std::strcmp(word, "watch") == 0) ||
-            error_entries(output, output_size) != failed)
+    } else if (options.version) {
+        constexpr char version[] = "zorvex " ZORVEX_VERSION "\n";
+        if (status != 0 || output_size != sizeof version - 1 || std::memcmp(output, version, output_size) != 0 ||
+            sockets != 0)
             __builtin_trap();
+    } else {
+        // The interface, then the command word.
+        const int first = 1 + options.count;
+        const char* word = argc > first + 1 ? argv[first + 1] : "";
+        // A port count refused with EOPNOTSUPP is an answer, not a failure,
+        // for the commands that only read: they take the interface's one PHY.
+        int failed = failed_requests;
+        const command_entry* own = own_command_lookup(word);
+        if (own != nullptr)
+            failed -= sim_unsupported_port_counts();
+        if (failed > 0 && (status & 0xFF) == 0)
+            __builtin_trap();
+        // link's answer for a link that is down, not a refusal.
+        const bool link_down = std::strcmp(word, "link") == 0 && status == 3;
+        if (!options.json || (failed == 0 && status != 0 && !link_down)) {
+            if (output_size != 0)
+                __builtin_trap();
+        } else if (output_size != 0 || status == 0) {
+            if (!documents(output, output_size, std::strcmp(word, "watch") == 0) ||
+                error_entries(output, output_size) != failed)
+                __builtin_trap();
+        }
+        // A refused word of a line of zorvex's own: nothing asked before it.
+        const command_entry* entry = own != nullptr ? own : command_lookup(word);
+        if (entry != nullptr && argc >= first + 2 && is_own_line(entry, &argv[first + 2])) {
+            char named[24];
+            std::snprintf(named, sizeof named, "%s: ", entry->name);
+            if (starts_with(errors, errors_size, named) &&
+                (requests != 0 || (status & 0xFF) == 0 || output_size != 0))
+                __builtin_trap();
+        }
     }
+    std::free(errors);
     std::free(output);
     return 0;
 }
