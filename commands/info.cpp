@@ -22,37 +22,34 @@ namespace {
 constexpr unsigned char info_reads[] = {MII_BMCR,      MII_BMSR, MII_BMSR,    MII_PHYSID1,  MII_PHYSID2,
                                         MII_ADVERTISE, MII_LPA,  MII_ESTATUS, MII_CTRL1000, MII_STAT1000};
 
-// A line of the view after the identifier: a bit of a register, told by its
-// JSON key and by its text when set and when clear; or, with no bits, a
-// column of abilities, whose key is also its text's label. The texts stand
-// in the rows: pointers would need 39 relocations at start, which would push
-// the dynamic build's relocation table past its page.
-struct view_row {
+// A bit that the view tells after the identifier: its JSON key, and its
+// text when set and when clear. The texts stand in the rows: pointers would
+// need 30 relocations at start, which would push the dynamic build's
+// relocation table past its page.
+struct view_flag {
     unsigned char reg;
     unsigned short bits;
     char key[26];
     char when_set[30];
     char when_clear[32];
-    ability_column column;
 };
 
-constexpr view_row view_rows[] = {
-    {MII_BMCR, BMCR_ANENABLE, "auto_negotiation", "\ncontrol: auto-negotiation on", "\ncontrol: auto-negotiation off",
-     own_column},
-    {MII_BMCR, BMCR_LOOPBACK, "loopback", ", loopback", "", own_column},
-    {MII_BMCR, BMCR_PDOWN, "power_down", ", powered down", "", own_column},
-    {MII_BMCR, BMCR_ISOLATE, "isolate", ", isolated", "", own_column},
-    {MII_BMSR, BMSR_LSTATUS, "link", "\nstatus: link up", "\nstatus: link down", own_column},
+// The control and status lines, then, after the columns of abilities, what
+// the partner's line and the JSON add.
+constexpr view_flag view_flags[] = {
+    {MII_BMCR, BMCR_ANENABLE, "auto_negotiation", "\ncontrol: auto-negotiation on", "\ncontrol: auto-negotiation off"},
+    {MII_BMCR, BMCR_LOOPBACK, "loopback", ", loopback", ""},
+    {MII_BMCR, BMCR_PDOWN, "power_down", ", powered down", ""},
+    {MII_BMCR, BMCR_ISOLATE, "isolate", ", isolated", ""},
+    {MII_BMSR, BMSR_LSTATUS, "link", "\nstatus: link up", "\nstatus: link down"},
     {MII_BMSR, BMSR_ANEGCOMPLETE, "auto_negotiation_complete", ", auto-negotiation complete",
-     ", auto-negotiation not complete", own_column},
-    {MII_BMSR, BMSR_RFAULT, "remote_fault", ", remote fault", "", own_column},
-    {MII_BMSR, BMSR_JCD, "jabber", ", jabber", "", own_column},
-    {0, 0, "abilities", "", "", own_column},
-    {0, 0, "advertised", "", "", advertised_column},
-    {0, 0, "partner", "", "", partner_column},
-    {MII_LPA, LPA_LPACK, "partner_acknowledged", "", ", not acknowledged", own_column},
-    {MII_ESTATUS, gigabit_status_bits, "gigabit", "", "", own_column},
+     ", auto-negotiation not complete"},
+    {MII_BMSR, BMSR_RFAULT, "remote_fault", ", remote fault", ""},
+    {MII_BMSR, BMSR_JCD, "jabber", ", jabber", ""},
+    {MII_LPA, LPA_LPACK, "partner_acknowledged", "", ", not acknowledged"},
+    {MII_ESTATUS, gigabit_status_bits, "gigabit", "", ""},
 };
+constexpr int flags_before_columns = 8;
 
 struct info_state {
     phy_registers phy;
@@ -112,19 +109,25 @@ void write_identifier(const phy_registers* phy, int address, bool json)
     }
 }
 
+void write_flags(const phy_registers* phy, int first, int end, bool json)
+{
+    for (int row = first; row < end; ++row) {
+        const view_flag& flag = view_flags[row];
+        bool set = (phy->regs[flag.reg] & flag.bits) != 0;
+        if (json)
+            json_field_bool(flag.key, set);
+        else
+            fputs(set ? flag.when_set : flag.when_clear, stderr);
+    }
+}
+
 void write_view_rows(const phy_registers* phy, bool json)
 {
-    for (const view_row& row : view_rows) {
-        if (row.bits == 0) {
-            write_abilities(row.key, abilities_held(phy, row.column), json);
-            continue;
-        }
-        bool set = (phy->regs[row.reg] & row.bits) != 0;
-        if (json)
-            json_field_bool(row.key, set);
-        else
-            fputs(set ? row.when_set : row.when_clear, stderr);
-    }
+    write_flags(phy, 0, flags_before_columns, json);
+    write_abilities("abilities", abilities_held(phy, own_column), json);
+    write_abilities("advertised", abilities_held(phy, advertised_column), json);
+    write_abilities("partner", abilities_held(phy, partner_column), json);
+    write_flags(phy, flags_before_columns, sizeof view_flags / sizeof view_flags[0], json);
 }
 
 void write_media(const phy_registers* phy, bool json)

@@ -367,16 +367,24 @@ int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const command_entry* own = own_command_lookup(word);
         if (own != nullptr)
             failed -= sim_unsupported_port_counts();
-        if (failed > 0 && (status & 0xFF) == 0)
+        // Requests that may be refused in a run that works: scan's addresses
+        // that a driver refuses, while others answer; and the clause-22 reads
+        // of mmd's write rule on a bus without clause 22. Neither is in the
+        // JSON errors.
+        const bool refusals_answer = std::strcmp(word, "scan") == 0 || std::strcmp(word, "mmd") == 0;
+        if (failed > 0 && (status & 0xFF) == 0 && !refusals_answer)
             __builtin_trap();
         // link's answer for a link that is down, not a refusal.
         const bool link_down = std::strcmp(word, "link") == 0 && status == 3;
-        if (!options.json || (failed == 0 && status != 0 && !link_down)) {
+        // Runs that fail with every request answered and still report: link
+        // where no PHY answers, and mmd's write that its rule refuses.
+        const bool reports_failure = std::strcmp(word, "link") == 0 || std::strcmp(word, "mmd") == 0;
+        if (!options.json || (failed == 0 && status != 0 && !link_down && !reports_failure)) {
             if (output_size != 0)
                 __builtin_trap();
         } else if (output_size != 0 || status == 0) {
             if (!documents(output, output_size, std::strcmp(word, "watch") == 0) ||
-                error_entries(output, output_size) != failed)
+                (!refusals_answer && error_entries(output, output_size) != failed))
                 __builtin_trap();
         }
         // A refused word of a line of zorvex's own: nothing asked before it.
