@@ -8,12 +8,12 @@
 
 namespace {
 
-// Whether descriptor `fd` is open: the kernel answers EBADF only for one
-// that is not. Asked with lseek rather than fcntl(F_GETFD), the same answer
+// Whether `descriptor` is open: the kernel answers EBADF only for one that
+// is not. Asked with lseek rather than fcntl(F_GETFD), the same answer
 // without the C library's fcntl, some 400 bytes of the static binary.
-bool is_open(int fd)
+bool is_open(int descriptor)
 {
-    return lseek(fd, 0, SEEK_CUR) != -1 || errno != EBADF;
+    return lseek(descriptor, 0, SEEK_CUR) != -1 || errno != EBADF;
 }
 
 } // namespace

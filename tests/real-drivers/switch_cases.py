@@ -407,7 +407,7 @@ ROWS = [
     Row("eth0 reg 1 phy 17", value(1, 0x782d), PHY_READ_REFUSED),
     Row("eth0 reg 1 phy 5", value(1, 0xffff), PHY_READ_REFUSED),
     Row("eth0 media-type phy 17", Expect(NEGOTIATED_UP), PHY_READ_REFUSED),
-    Row("--json eth0 link phy 18", Expect("", stdout=json_text(report("link", phy=18, link=True))),
+    Row("--json eth0 link phy 18", Expect("", stdout=json_text(report("link", phy=18, transceiver=True, link=True))),
         Expect(PHY_READ_REFUSED.stderr, 255, KERNEL, stdout=json_text(report(
             "link", phy=18, errors=[failure("SIOCGMIIREG", "EPERM", "Operation not permitted")])))),
     # scan: the module answers every address, and its ports' PHYs are the
