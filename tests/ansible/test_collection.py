@@ -92,6 +92,7 @@ FIRST_RUN = [
     ("plain", "Facts by its address", "ok"),
     ("dsa", "A DSA port's PHY offers 100 Mbit/s full duplex and 10 Mbit/s, with pause", "changed"),
     ("dsa", "The same modes in another order, as they are already", "ok"),
+    ("dsa", "A list without a pause mode leaves the pause bits as they are", "ok"),
     ("dsa", "The gigabit PHY offers 1000 Mbit/s at full duplex only", "changed"),
     ("dsa", "A forced PHY that advertises what is wanted gets auto-negotiation alone", "changed"),
     ("dsa", "A forced PHY that advertises more auto-negotiates after the advertisement", "changed"),
@@ -108,7 +109,8 @@ FIRST_RUN = [
 # In check mode the README's play writes nothing, so the collection
 # README's tasks that it would have made true have work left.
 LEFT_FOR_CHECK_MODE = {("switch2", "Every port auto-negotiates"), ("switch2", "The VLAN port mapping on"),
-                       ("dsa", "The same modes in another order, as they are already")}
+                       ("dsa", "The same modes in another order, as they are already"),
+                       ("dsa", "A list without a pause mode leaves the pause bits as they are")}
 CHECK_RUN = [(host, task, "changed" if (host, task) in LEFT_FOR_CHECK_MODE else status)
              for host, task, status in FIRST_RUN]
 FIRST_WRITES = {
