@@ -36,6 +36,9 @@ SSHD = "/usr/sbin/sshd"
 # as a forced mode leaves them (no partner, negotiation not complete).
 FRESH = {0: 0x3100, 1: 0x782D, 2: 0x7A7A, 3: 0x0010, 4: 0x01E1, 5: 0x45E1}
 FORCED = {**FRESH, 1: 0x780D, 5: 0}
+# A gigabit PHY out of reset, with extended status and its 1000BASE-T
+# registers, negotiated with a partner that has every mode.
+GIGABIT = {**FRESH, 0: 0x1140, 1: 0x792D, 3: 0x0020, 9: 0x0300, 10: 0x0C00, 15: 0x3000}
 PHYS_ID = {"oui_ieee": "78-79-01", "oui_straight": "1E-9E-80", "model": 1, "revision": 0}
 
 SWITCH = "interface eth0\nports 4\nphy 0\nmodel clause22\n"
@@ -56,11 +59,16 @@ DEVICES = {
     "countless": SWITCH + "fail SIOCGQUERYNUMPORTS EPERM\n",
     # For registers that do not keep what is written (unkept.yml).
     "unkept": SWITCH,
+    # The user ports of a DSA switch: interfaces whose names zorvex's
+    # specified commands refuse, each PHY reached by its address. A gigabit
+    # PHY at 4, and two forced to 10 Mbit/s half duplex at 5 and 6.
+    "dsa": "interface lan1 lan2\nports 1\nphy 0\nmodel clause22\nmodel gigabit 4\n"
+           + "".join(f"reg {a} 0 0x0000\nreg {a} 1 0x780d\nreg {a} 5 0\n" for a in (5, 6)),
 }
 
 
-def write(phy, reg, value):
-    return f"SIOCSMIIREG eth0 phy=0x{phy:04x} reg={reg} val=0x{value:04x}"
+def write(phy, reg, value, interface="eth0"):
+    return f"SIOCSMIIREG {interface} phy=0x{phy:04x} reg={reg} val=0x{value:04x}"
 
 
 ENABLE = "SIOCSVPORTENABLE eth0"
@@ -80,6 +88,15 @@ FIRST_RUN = [
     ("plain", "Its advertisement, as it is already", "ok"),
     ("plain", "Facts", "ok"),
     ("plain", "Facts through a terminal", "ok"),
+    ("plain", "Its advertisement by its address, as it is already", "ok"),
+    ("plain", "Facts by its address", "ok"),
+    ("dsa", "A DSA port's PHY offers 100 Mbit/s full duplex and 10 Mbit/s, with pause", "changed"),
+    ("dsa", "The same modes in another order, as they are already", "ok"),
+    ("dsa", "A list without a pause mode leaves the pause bits as they are", "ok"),
+    ("dsa", "The gigabit PHY offers 1000 Mbit/s at full duplex only", "changed"),
+    ("dsa", "A forced PHY that advertises what is wanted gets auto-negotiation alone", "changed"),
+    ("dsa", "A forced PHY that advertises more auto-negotiates after the advertisement", "changed"),
+    ("dsa", "A masked write on a PHY by its address", "changed"),
     ("switch2", "zorvex.mii.phy", "changed"),
     ("switch2", "zorvex.mii.vport", "changed"),
     # The collection's README, after the README's play: a masked write on a
@@ -91,15 +108,39 @@ FIRST_RUN = [
 ]
 # In check mode the README's play writes nothing, so the collection
 # README's tasks that it would have made true have work left.
-LEFT_FOR_CHECK_MODE = {("switch2", "Every port auto-negotiates"), ("switch2", "The VLAN port mapping on")}
+LEFT_FOR_CHECK_MODE = {("switch2", "Every port auto-negotiates"), ("switch2", "The VLAN port mapping on"),
+                       ("dsa", "The same modes in another order, as they are already"),
+                       ("dsa", "A list without a pause mode leaves the pause bits as they are")}
 CHECK_RUN = [(host, task, "changed" if (host, task) in LEFT_FOR_CHECK_MODE else status)
              for host, task, status in FIRST_RUN]
 FIRST_WRITES = {
     "switch": [write(1, 0, 0), write(3, 0, 0), *[write(p, 4, 0x05E1) for p in range(4)],
                write(2, 16, 0x0040), write(3, 17, 0xa55a), ENABLE],
     "plain": [write(1, 0, 0x2100)],
-    "switch2": [*[write(p, 0, 0x1200) for p in range(4)], ENABLE, write(3, 4, 0x05E1)],
+    # advertise rewrites register 4, and 9 where there is 1000BASE-T, then
+    # turns auto-negotiation on and restarts it in register 0.
+    "switch2": [*[write(p, 0, 0x1200) for p in range(4)], ENABLE, write(3, 4, 0x05E1), write(3, 0, 0x1200)],
+    "dsa": [write(2, 4, 0x0561, "lan1"), write(2, 0, 0x3300, "lan1"),
+            write(4, 4, 0x01E1, "lan2"), write(4, 9, 0x0200, "lan2"), write(4, 0, 0x1340, "lan2"),
+            write(5, 0, 0x1200, "lan1"), write(6, 4, 0x0101, "lan1"), write(6, 0, 0x1200, "lan1"),
+            write(7, 16, 0x0003, "lan1")],
     **{name: [] for name in ("refusing", "readback", "reportless", "countless", "unkept")},
+}
+# The zorvex runs of some tasks, on the first run and on the second: the
+# write under a mask and advertise's are one run each, after the read.
+COMMANDS = {
+    ("switch", "Two bits of a vendor register on port 2"):
+        (["reg 16 port 2", "reg 16 0x0040/0x00c0 port 2"], ["reg 16 port 2"]),
+    ("switch", "Every port advertises pause"):
+        (["reg 4 port all", *[f"reg 4 0x05e1 port {p}" for p in range(4)]], ["reg 4 port all"]),
+    ("plain", "Its advertisement by its address, as it is already"): (["reg 4 phy 1"], ["reg 4 phy 1"]),
+    ("plain", "Facts by its address"): (["media-type phy 1", "dump phy 1", "info phy 1"],) * 2,
+    ("dsa", "A DSA port's PHY offers 100 Mbit/s full duplex and 10 Mbit/s, with pause"):
+        (["info phy 2", "advertise 100FD,10FD,10HD,pause phy 2"], ["info phy 2"]),
+    ("dsa", "A forced PHY that advertises what is wanted gets auto-negotiation alone"):
+        (["info phy 5", "media-type auto phy 5"], ["info phy 5"]),
+    ("dsa", "A masked write on a PHY by its address"):
+        (["reg 16 phy 7", "reg 16 0x0003/0x000f phy 7"], ["reg 16 phy 7"]),
 }
 
 
@@ -151,17 +192,36 @@ FAILURES = [
      ["SIOCGMIIREG on eth0 failed: Input/output error", "SIOCGMIIREG: EIO"]),
     ("refusing", "No zorvex at that path", False, ["/nonexistent/zorvex", "(exit status 127)"]),
     ("refusing", "A module that needs Python on the device", False, []),
+    ("refusing", "A port and a PHY address, refused before anything is sent", False,
+     ["port and phy: name one of them, not both"]),
+    ("refusing", "A PHY address out of range, refused before anything is sent", False,
+     ["phy: 32 is not a number from 0 to 31"]),
+    ("refusing", "A forced media with an advertisement, refused before anything is sent", False,
+     ["advertise: auto-negotiation is what advertises, so media must be auto or left out, not 10FD"]),
+    ("refusing", "An advertisement without a speed, refused before anything is sent", False,
+     ["advertise: name at least one of 1000FD, 1000HD, 100FD, 100HD, 10FD, 10HD"]),
+    ("refusing", "A task without media or an advertisement", False,
+     ["one of the following is required: media, advertise"]),
     ("readback", "A write whose read-back fails has changed the device", True,
      ["port 1: SIOCGMIIREG on eth0 failed: Input/output error (SIOCGMIIREG: EIO)"]),
+    ("readback", "A masked write that fails leaves the register as the run read it", False,
+     ["port 2: SIOCSMIIREG on eth0 failed: Input/output error (SIOCSMIIREG: EIO)"]),
     ("reportless", "A media write whose report fails has changed the device", True,
      ["port 1: SIOCGMIIREG on eth0 failed: Input/output error (SIOCGMIIREG: EIO)"]),
     ("countless", "A port count that the driver refuses", False,
      ["port 1: interface eth0 ioctl SIOCGQUERYNUMPORTS error! (SIOCGQUERYNUMPORTS: EPERM)"]),
+    ("dsa", "A mode that one of the PHYs cannot do stops the task before any is written", False,
+     ["phy 2: advertise: 1000FD: the PHY at address 2 cannot do it"]),
 ]
+# The failures whose tasks refuse their options: no zorvex run at all.
+NOTHING_SENT = {task for _, task, _, _ in FAILURES if task.endswith("refused before anything is sent")} | {
+    "A task without media or an advertisement"}
+# The failures that read and write nothing but the reads they name.
+READS_ONLY = {"A mode that one of the PHYs cannot do stops the task before any is written": ["info phy 4", "info phy 2"]}
 # The first task writes port 1 and fails; port 2 is never written. The
 # mapping's request is sent and refused.
-FAILURE_WRITES = {"refusing": [write(1, 0, 0x0100), ENABLE], "readback": [write(1, 4, 0x05E1)],
-                  "reportless": [write(1, 0, 0x0000)], "countless": []}
+FAILURE_WRITES = {"refusing": [write(1, 0, 0x0100), ENABLE], "readback": [write(1, 4, 0x05E1), write(2, 16, 0x0003)],
+                  "reportless": [write(1, 0, 0x0000)], "countless": [], "dsa": []}
 # A failed task's standard error: zorvex's messages, without the help that
 # it writes after the refusals of a port.
 FAILURE_STDERR = {
@@ -187,10 +247,10 @@ with open(os.path.join(COLLECTION, "galaxy.yml")) as galaxy:
 
 # Each module's options, as its documentation must show them.
 OPTIONS = {
-    "phy": {"interface", "executable", "port", "media"},
-    "reg": {"interface", "executable", "port", "register", "value", "mask"},
+    "phy": {"interface", "executable", "port", "phy", "media", "advertise"},
+    "reg": {"interface", "executable", "port", "phy", "register", "value", "mask"},
     "vport": {"interface", "executable", "enabled"},
-    "facts": {"interface", "executable", "port"},
+    "facts": {"interface", "executable", "port", "phy"},
 }
 
 
@@ -455,6 +515,12 @@ def statuses(results):
     return [(r["host"], r["task"], r["status"]) for r in results]
 
 
+def ran(record):
+    """A task's zorvex command lines, each without the executable, --json
+    and the interface."""
+    return [re.match(r"\S+ --json \S+ (.*)$", line).group(1) for line in record["result"]["commands"]]
+
+
 def facts_commands(host):
     """What facts runs: the link, the registers and the decoded view of every
     port at once; a plain interface refuses `port all`."""
@@ -469,7 +535,7 @@ class Held:
     from its scenario and the state that the runs left."""
 
     def __init__(self, scenario, state):
-        self.registers, self.vport = {}, 0
+        self.registers, self.vport, self.gigabit = {}, 0, set()
         self.base = int(re.search(r"^phy (\d+)$", scenario, re.M).group(1))
         for line in (scenario + (state or "")).splitlines():
             words = line.split()
@@ -477,18 +543,31 @@ class Held:
                 self.registers[(int(words[1], 0), int(words[2], 0))] = int(words[-1], 0)
             elif words[:1] == ["vport"]:
                 self.vport = int(words[1], 0)
+            elif words[:2] == ["model", "gigabit"]:
+                self.gigabit.update(int(word, 0) for word in words[2:])
 
     def address(self, port):
         return self.base if port is None else self.base | port
 
-    def reg(self, port, number):
-        return self.registers.get((self.address(port), number), FRESH.get(number, 0))
+    def at(self, address, number):
+        """A register of the PHY at `address`."""
+        defaults = GIGABIT if address in self.gigabit else FRESH
+        return self.registers.get((address, number), defaults.get(number, 0))
 
-    def media(self, port):
-        control = self.reg(port, 0)
+    def media_at(self, address):
+        control = self.at(address, 0)
         if control & 0x1000:
             return "auto"
         return f"{100 if control & 0x2000 else 10}{'FD' if control & 0x0100 else 'HD'}"
+
+    def advertised_at(self, address):
+        """Registers 4 and 9 in advertise's words, in its order; register 9
+        only where registers 1 and 15 say there is 1000BASE-T."""
+        modes = [mode for bit, mode in ADVERTISE_BITS if self.at(address, 4) & bit]
+        if self.at(address, 1) & 0x0100 and self.at(address, 15) & 0x3000:
+            modes = [mode for bit, mode in GIGABIT_BITS if self.at(address, 9) & bit] + modes
+        return order_modes(modes)
+
 
 
 # The bits of registers 4 and 5, best first, as info names them (the
@@ -501,13 +580,32 @@ def abilities(value):
     return [name for bit, name in ABILITY_BITS if value & bit]
 
 
+# The bits of registers 9 and 4 in advertise's words, and their order.
+GIGABIT_BITS = [(0x0200, "1000FD"), (0x0100, "1000HD")]
+ADVERTISE_BITS = [(0x0100, "100FD"), (0x0080, "100HD"), (0x0040, "10FD"), (0x0020, "10HD"), (0x0200, "100baseT4"),
+                  (0x0400, "pause"), (0x0800, "asym-pause")]
+MODE_ORDER = ["1000FD", "1000HD", "100FD", "100HD", "10FD", "10HD", "pause", "asym-pause", "100baseT4"]
+PAUSE = ("pause", "asym-pause")
+
+
+def order_modes(modes):
+    return [mode for mode in MODE_ORDER if mode in modes]
+
+
+def advertised_after(before, wanted):
+    """What advertise makes of an advertisement: the speeds wanted, and the
+    pause bits as wanted if it names one, else as they were."""
+    pause = [m for m in wanted if m in PAUSE] or [m for m in before if m in PAUSE]
+    return order_modes([m for m in wanted if m not in PAUSE] + pause)
+
+
 def reversed_bits(byte):
     return int(f"{byte:08b}"[::-1], 2)
 
 
-def held_port(held, port):
+def held_port(held, port, address):
     """A port's facts, as the registers that the device holds give them."""
-    values = [held.reg(port, number) for number in range(16)]
+    values = [held.at(address, number) for number in range(16)]
     control, status, advertised, partner = values[0], values[1], values[4], values[5]
     oui = (values[2] << 6) | (values[3] >> 10)
     octets = [(oui >> 16) & 0xFF, (oui >> 8) & 0xFF, oui & 0xFF]
@@ -519,7 +617,7 @@ def held_port(held, port):
     else:
         link.update(speed=100 if control & 0x2000 else 10, duplex="full" if control & 0x0100 else "half")
     link["link"] = bool(status & 0x0004)
-    return {"port": port, "phy_address": held.address(port), **link,
+    return {"port": port, "phy_address": address, **link,
             "identifier": {"oui_ieee": "-".join(f"{reversed_bits(o):02X}" for o in octets),
                            "oui_straight": "-".join(f"{o:02X}" for o in octets),
                            "model": (values[3] >> 4) & 0x3F, "revision": values[3] & 0x0F},
@@ -532,32 +630,65 @@ def number(value, default=None):
     return int(value, 0) if isinstance(value, str) else value
 
 
+def addresses(args, held, entries):
+    """The PHY address of each entry: those the task named with `phy`, in
+    order and once each, or its port's."""
+    if args.get("phy") is None:
+        return [held.address(entry["port"]) for entry in entries]
+    named = []
+    for value in args["phy"] if isinstance(args["phy"], list) else [args["phy"]]:
+        if number(value) not in named:
+            named.append(number(value))
+    return named
+
+
 def diff_lines(rows):
     return "".join(f"{name}: {'unknown' if value is None else value}\n" for name, value in rows)
 
 
-def target_name(port):
-    return "eth0" if port is None else f"port {port}"
+def target_name(args, entry):
+    if args.get("phy") is not None:
+        return f"phy {entry['phy_address']}"
+    return "eth0" if entry["port"] is None else f"port {entry['port']}"
+
+
+def phy_shown(entry):
+    """A phy task's diff value for a port: the media, and the advertisement
+    when the task names one."""
+    if "advertised_after" not in entry:
+        return entry["after"]
+    modes = entry["advertised_after"]
+    return f"{entry['after'] or 'unknown'}; advertise {'unknown' if modes is None else ','.join(modes)}"
 
 
 def check_phy(where, args, result, before, after, check_mode):
-    wanted = args["media"]
-    for entry in result["ports"]:
-        port = entry["port"]
-        expected = {"port": port, "before": before.media(port), "changed": before.media(port) != wanted,
-                    "after": wanted if check_mode else after.media(port), "link": bool(after.reg(port, 1) & 4)}
+    wanted, modes = args.get("media") or "auto", args.get("advertise")
+    for entry, address in zip(result["ports"], addresses(args, before, result["ports"])):
+        media = before.media_at(address)
+        expected = {"port": entry["port"], "phy_address": address, "before": media, "changed": media != wanted,
+                    "after": wanted if check_mode else after.media_at(address), "link": bool(after.at(address, 1) & 4)}
+        if modes is not None:
+            read = before.advertised_at(address)
+            expected.update(advertised_before=read,
+                            advertised_after=advertised_after(read, modes) if check_mode else after.advertised_at(address),
+                            changed=expected["changed"] or advertised_after(read, modes) != read)
         if not check_mode and result.get("failed"):
             # The write went through and its report failed before it told.
             if entry["after"] is None:
                 expected["after"] = None
-                check(after.media(port) != before.media(port), f"{where}: port {port}'s media unknown, but unchanged")
+                check(after.media_at(address) != media, f"{where}: {address}'s media unknown, but unchanged")
+            if modes is not None and entry.get("advertised_after") is None:
+                expected["advertised_after"] = None
             if entry["link"] is None:
                 expected["link"] = None
         check(entry == expected, f"{where}: {entry}, and the device holds {expected}")
-    changed = [e for e in result["ports"] if e["changed"]] if check_mode else \
-        [e for e in result["ports"] if before.media(e["port"]) != after.media(e["port"])]
-    check(result["changed"] == bool(changed), f"{where}: changed is {result['changed']}")
-    check(result["diff"]["after"] == diff_lines((target_name(e["port"]), e["after"]) for e in result["ports"]),
+    if check_mode:
+        changed = any(e["changed"] for e in result["ports"])
+    else:
+        changed = any((before.media_at(a), before.advertised_at(a)) != (after.media_at(a), after.advertised_at(a))
+                      for a in addresses(args, before, result["ports"])[:len(result["ports"])])
+    check(result["changed"] == changed, f"{where}: changed is {result['changed']}")
+    check(result["diff"]["after"] == diff_lines((target_name(args, e), phy_shown(e)) for e in result["ports"]),
           f"{where}: the diff {result['diff']} and the result {result['ports']}")
 
 
@@ -565,26 +696,28 @@ def check_reg(where, args, result, before, after, check_mode):
     register, mask = number(args["register"]), number(args.get("mask"), 0xFFFF)
     value = number(args["value"]) & mask
     written = []
-    for entry in result["ports"]:
-        port = entry["port"]
-        read = before.reg(port, register)
-        expected = {"port": port, "before": read, "changed": read & mask != value,
-                    "after": (read & ~mask) | value if check_mode else after.reg(port, register)}
+    for entry, address in zip(result["ports"], addresses(args, before, result["ports"])):
+        read = before.at(address, register)
+        expected = {"port": entry["port"], "phy_address": address, "before": read, "changed": read & mask != value,
+                    "after": (read & ~mask) | value if check_mode else after.at(address, register)}
         if not check_mode and result.get("failed") and entry["after"] is None:
             # The write went through and its read-back failed.
             expected["after"] = None
         check(entry == expected, f"{where}: {entry}, and the device holds {expected}")
-        if entry["changed"] and not check_mode and entry["after"] is not None and entry["after"] & mask != value:
-            written.append(port)
+        # A write that failed ended the task at its port, the last, without a warning.
+        failed_here = result.get("failed") and entry is result["ports"][-1]
+        if entry["changed"] and not check_mode and not failed_here and entry["after"] is not None \
+                and entry["after"] & mask != value:
+            written.append(address)
     if not result.get("failed"):
         check(result["changed"] == any(e["changed"] for e in result["ports"]),
               f"{where}: changed is {result['changed']}")
     else:
-        check(result["changed"] == any(before.reg(e["port"], register) != after.reg(e["port"], register)
+        check(result["changed"] == any(before.at(e["phy_address"], register) != after.at(e["phy_address"], register)
                                        for e in result["ports"]), f"{where}: changed is {result['changed']}")
     unkept = [w for w in result.get("warnings", []) if "reads back" in w]
-    check(len(unkept) == len(written), f"{where}: warnings {result.get('warnings')} for the ports {written}")
-    rows = [(f"{target_name(e['port'])} register {register}", e["after"]) for e in result["ports"]]
+    check(len(unkept) == len(written), f"{where}: warnings {result.get('warnings')} for the PHYs {written}")
+    rows = [(f"{target_name(args, e)} register {register}", e["after"]) for e in result["ports"]]
     check(result["diff"]["after"] == diff_lines((name, None if v is None else f"0x{v:04x}") for name, v in rows),
           f"{where}: the diff {result['diff']} and the result {result['ports']}")
 
@@ -610,8 +743,10 @@ def check_facts(where, args, result, before, after, check_mode):
     if result.get("failed"):
         return
     for facts in result["ansible_facts"]["zorvex"].values():
-        for port in facts["ports"]:
-            expected = held_port(after, port["port"])
+        check(facts["switch"] == (args.get("phy") is None and facts["ports"][0]["port"] is not None),
+              f"{where}: switch is {facts['switch']}")
+        for port, address in zip(facts["ports"], addresses(args, after, facts["ports"])):
+            expected = held_port(after, port["port"], address)
             check(port == expected, f"{where}: {port}, and the device holds {expected}")
 
 
@@ -665,11 +800,14 @@ def check_plays(lab):
         check(writes == expected_writes, f"run {number} wrote {writes}")
         check_against_devices(lab, results)
         for r in results:
+            where = (r["host"], r["task"])
             if r["task"].startswith("Facts"):
                 facts = r["result"]["ansible_facts"]["zorvex"]
                 check(facts == FACTS[r["host"]], f"{r['host']}'s facts: {facts}")
-                commands = [line.split(" --json eth0 ", 1)[1] for line in r["result"]["commands"]]
-                check(commands == facts_commands(r["host"]), f"{r['host']}'s facts ran {commands}")
+                expected = COMMANDS[where][number - 1] if where in COMMANDS else facts_commands(r["host"])
+                check(ran(r) == expected, f"{r['host']}'s facts ran {ran(r)}")
+            elif where in COMMANDS:
+                check(ran(r) == COMMANDS[where][number - 1], f"{where} ran {ran(r)} on run {number}")
 
 
 def check_failures(lab):
@@ -691,6 +829,8 @@ def check_failures(lab):
                   f"{task}: zorvex's help in the result: {message!r}, {stderr!r}")
             if task in FAILURE_STDERR:
                 check(stderr == FAILURE_STDERR[task], f"{task}: stderr {stderr!r}")
+            if task in NOTHING_SENT or task in READS_ONLY:
+                check(ran(r) == READS_ONLY.get(task, []), f"{task}: ran {ran(r)}")
     for line in EXCEPTION_LINES:
         check(line not in output, f"the failures' play shows {line!r}:\n{output}")
     check_against_devices(lab, results)
@@ -729,7 +869,8 @@ def check_docs(lab):
         for part in ("examples", "return"):
             check(docs[f"{NAMESPACE}.{NAME}.{module}"].get(part), f"{module} has no {part}")
     code, output = run(["ansible-doc", f"{NAMESPACE}.{NAME}.phy"], lab.env)
-    check(code == 0 and "> ZORVEX.MII.PHY " in output and "= media" in output, f"ansible-doc's text:\n{output}")
+    check(code == 0 and "> ZORVEX.MII.PHY " in output and "= interface" in output and "- media" in output
+          and "- advertise" in output, f"ansible-doc's text:\n{output}")
 
 
 def check_oldest_ansible(lab):

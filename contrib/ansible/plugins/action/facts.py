@@ -59,7 +59,8 @@ class ActionModule(ActionBase):
             links = device.each_target(chosen, 'media-type')
         dumps = device.each_target(chosen, 'dump')
         infos = device.each_target(chosen, 'info')
-        gathered = {'switch': chosen != [()], 'ports': []}
+        # PHYs named by their address say nothing of the interface.
+        gathered = {'switch': chosen == [ALL_PORTS] or chosen[0][:1] == ('port',), 'ports': []}
         for link, dump, info in zip(documents(links), documents(dumps), documents(infos)):
             port = {'port': link.get('port'), 'phy_address': link.get('phy_address')}
             port.update((key, value) for key, value in link.items() if key not in COMMON_KEYS)

@@ -19,10 +19,12 @@ def merged(before, value, mask):
     return (before & ~mask) | (value & mask)
 
 
-def value_word(before, value, mask):
-    """What `reg N` is given to write. zorvex writes whole registers, so the
-    bits outside the mask are those read before."""
-    return '0x%04x' % merged(before, value, mask)
+def value_word(value, mask):
+    """What `reg N` is given to write: under a mask, VALUE/MASK, so that zorvex
+    reads the register, merges and writes it in one run, and the bits outside
+    the mask are those of that read, not of the task's earlier one. The whole
+    register is written in the plain form, which reads nothing first."""
+    return '0x%04x' % value if mask == 0xFFFF else '0x%04x/0x%04x' % (value, mask)
 
 
 def hexadecimal(value):
@@ -47,7 +49,8 @@ class ActionModule(ActionBase):
             device = Device(self, task_vars or {}, args)
             for target, report in device.each_target(targets(args), 'reg', register):
                 before = report['value']
-                entry = {'port': report.get('port'), 'before': before, 'after': before,
+                entry = {'port': report.get('port'), 'phy_address': report.get('phy_address'), 'before': before,
+                         'after': before,
                          'changed': merged(before, value, mask) != before}
                 ports.append(entry)
                 read.append((target, entry))
@@ -60,17 +63,20 @@ class ActionModule(ActionBase):
                     entry['after'] = meant
                     continue
                 try:
-                    report = device.write('SIOCSMIIREG', 'reg', register, value_word(entry['before'], value, mask),
-                                          *target)
+                    report = device.write('SIOCSMIIREG', 'reg', register, value_word(value, mask), *target)
                 except RequestFailed as failure:
+                    document = failure.run.document or {}
+                    # A masked write whose own first read failed wrote
+                    # nothing: only a read gives its report "before".
+                    failure.wrote = failure.wrote and (mask == 0xFFFF or 'before' in document)
                     # zorvex reads the register back even after a refused
                     # write; without that read, the value is unknown once
                     # the write went through.
-                    document = failure.run.document or {}
                     entry['after'] = document.get('value', None if failure.wrote else entry['before'])
                     raise
                 result['changed'] = True
                 entry['after'] = report['value']
+                meant = report.get('written', meant)
                 if entry['after'] & mask != value:
                     # A bit that clears itself, or one the PHY does not keep:
                     # the next run would write again.

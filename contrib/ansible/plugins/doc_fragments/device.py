@@ -51,5 +51,15 @@ options:
       - A port number, a list of port numbers, or C(all) for every port of the switch.
       - Leave it out on a plain interface, whose one PHY is then meant. On a switch, zorvex refuses
         a command line without a port.
+      - Mutually exclusive with I(phy).
+    type: raw
+  phy:
+    description:
+      - The PHYs meant by their MDIO address, from 0 to 31, in place of I(port). An address, or a list
+        of them. zorvex then asks the driver neither for a port count nor for its PHY's address
+        (C(phy N) on its command lines).
+      - It serves any interface name, such as the ports of a DSA switch (C(lan1)) and ordinary NICs,
+        where zorvex's commands without it need a name beginning with C(eth).
+      - Mutually exclusive with I(port).
     type: raw
 '''

@@ -11,8 +11,9 @@ description:
   - Reads, for each port, the link report (C(zorvex --json IFACE media-type port all)), the standard
     registers 0 to 15 (C(dump)), and the decoded identifier and abilities (C(info)), and sets them as
     the fact C(zorvex), keyed by interface.
-  - Without I(port), a switch gives every port, and a plain interface, which refuses C(port all)
-    before asking anything, its one PHY.
+  - Without I(port) or I(phy), a switch gives every port, and a plain interface, which refuses C(port all)
+    before asking anything, its one PHY. Such an interface needs a name beginning with C(eth); name any
+    other (C(lan1), C(enp1s0)) with I(phy), the PHY's address.
   - Only reads; it never reports a change.
 version_added: 1.0.0
 author: zorvex developers
@@ -32,6 +33,11 @@ EXAMPLES = r'''
   zorvex.mii.facts:
     interface: eth0
 
+- name: The PHY at address 4 behind a DSA port
+  zorvex.mii.facts:
+    interface: lan2
+    phy: 4
+
 - name: Ports that have no link
   ansible.builtin.debug:
     msg: "{{ ansible_facts.zorvex.eth0.ports | rejectattr('link') | map(attribute='port') | list }}"
@@ -48,7 +54,8 @@ ansible_facts:
       type: dict
       contains:
         switch:
-          description: Whether the interface is a switch, whose ports were gathered with C(port all).
+          description: Whether the interface is a switch, whose ports were gathered by their numbers; false
+            for a plain interface and for PHYs named by I(phy).
           type: bool
         ports:
           description: One entry a port, in port order; one entry for a plain interface.
@@ -56,7 +63,7 @@ ansible_facts:
           elements: dict
           contains:
             port:
-              description: The port; null on a plain interface.
+              description: The port; null on a plain interface, and for a PHY named by I(phy).
               type: int
             phy_address:
               description: The PHY address zorvex sent.

@@ -6,12 +6,17 @@ __metaclass__ = type
 
 DOCUMENTATION = r'''
 module: phy
-short_description: Sets the media of a PHY, or of every switch port, with zorvex
+short_description: Sets the media and the advertisement of a PHY, or of every switch port, with zorvex
 description:
   - Reads the media that each port's PHY is set to (C(zorvex --json IFACE media-type port N)), and writes
     the wanted one (C(media-type OPTION port N)) only to the ports where it differs.
   - C(auto) turns auto-negotiation on and restarts it; zorvex then pauses two seconds before its report.
     The forced modes set the speed and duplex, with auto-negotiation off.
+  - With I(advertise), each port is read with C(info), whose view holds the media and the advertisement
+    (registers 4 and 9) in one run, and a port whose advertisement differs is written with
+    C(advertise MODES port N), which sets registers 4 and 9, turns auto-negotiation on and restarts it,
+    then pauses two seconds. A port whose advertisement is as wanted and whose auto-negotiation is off
+    gets C(media-type auto) alone. A port where both are as wanted is not written.
   - Every port is read before any is written. The ports are written in order, and a write that fails
     ends the task there.
 version_added: 1.0.0
@@ -22,9 +27,23 @@ options:
       - The wanted media, in zorvex's own words.
       - C(auto) is auto-negotiation; C(100FD), C(100HD), C(10FD) and C(10HD) force 100 or 10 Mbit/s at
         full or half duplex.
+      - Required unless I(advertise) is given; an advertisement is what auto-negotiation offers, so with
+        I(advertise) it is C(auto), and may be left out.
     type: str
-    required: true
     choices: [auto, 100FD, 100HD, 10FD, 10HD]
+  advertise:
+    description:
+      - The modes that auto-negotiation offers, in zorvex's words, in any order; at least one of speed
+        and duplex.
+      - C(1000FD), C(1000HD), C(100FD), C(100HD), C(10FD) and C(10HD) are the speeds and duplexes; the ones
+        left out are cleared (100BASE-T4 among them). A mode the PHY cannot do (registers 1 and 15) fails
+        the task before any port is written.
+      - C(pause) and C(asym-pause) are the flow-control bits. When the list names one of them, both are set
+        as named; when it names neither, they are kept as they stand and not compared, since flow control is
+        the MAC driver's to offer. To clear both, use M(zorvex.mii.reg) on register 4 with mask C(0x0c00).
+    type: list
+    elements: str
+    choices: [1000FD, 1000HD, 100FD, 100HD, 10FD, 10HD, pause, asym-pause]
 extends_documentation_fragment:
   - zorvex.mii.device
   - zorvex.mii.device.ports
@@ -43,6 +62,18 @@ EXAMPLES = r'''
     port: [2, 3]
     media: 100FD
 
+- name: Every port offers 10 and 100 Mbit/s at full duplex only, with pause
+  zorvex.mii.phy:
+    interface: eth0
+    port: all
+    advertise: [100FD, 10FD, pause]
+
+- name: The PHY at address 4 behind the DSA port lan3 offers 1000BASE-T too
+  zorvex.mii.phy:
+    interface: lan3
+    phy: 4
+    advertise: [1000FD, 100FD, 10FD]
+
 - name: The one PHY of a plain interface, on an image that keeps zorvex elsewhere
   zorvex.mii.phy:
     interface: eth1
@@ -58,7 +89,10 @@ ports:
   elements: dict
   contains:
     port:
-      description: The port; null on a plain interface.
+      description: The port; null on a plain interface, and for a PHY named by I(phy).
+      type: int
+    phy_address:
+      description: The PHY address that zorvex read.
       type: int
     before:
       description: The media the PHY was set to.
@@ -71,11 +105,28 @@ ports:
         - Null when the write went through and its report failed before it read the media.
       type: str
       sample: auto
+    advertised_before:
+      description:
+        - The modes the PHY advertised, in the order of the option's choices; C(100baseT4), which I(advertise)
+          has no word for, as C(info) names it.
+      returned: when I(advertise) is given
+      type: list
+      elements: str
+      sample: [100FD, 100HD, 10FD, 10HD]
+    advertised_after:
+      description:
+        - The modes it advertises now, as the report after the write read them; those read when nothing was
+          written, and in check mode those it would advertise.
+        - Null when the advertisement was written and its report failed before it read them.
+      returned: when I(advertise) is given
+      type: list
+      elements: str
+      sample: [100FD, 10FD, pause]
     link:
       description: Whether the link was up at the last report; null when that report failed before it read the link.
       type: bool
     changed:
-      description: Whether this port differed from the wanted media.
+      description: Whether this port differed from the wanted media or advertisement.
       type: bool
 commands:
   description: The zorvex command lines that were run, in order.

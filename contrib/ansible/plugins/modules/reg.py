@@ -8,9 +8,13 @@ DOCUMENTATION = r'''
 module: reg
 short_description: Sets an MII register, or some of its bits, with zorvex
 description:
-  - Reads the register on each port (C(zorvex --json IFACE reg N port P)), and writes it
-    (C(reg N 0xVALUE port P)) only on the ports where the bits under the mask differ from the wanted value.
-    The bits outside the mask keep the value that was read.
+  - Reads the register on each port (C(zorvex --json IFACE reg N port P)), and writes it only on the ports
+    where the bits under the mask differ from the wanted value.
+  - Under a mask, the write is C(reg N 0xVALUE/0xMASK port P), one zorvex run that reads the register, writes
+    the bits under the mask, keeps the others as that read found them, and reads it back. A whole
+    register (no mask, or C(0xFFFF)) is written as C(reg N 0xVALUE port P).
+  - The task's value is taken under the mask, so bits of it outside the mask are dropped; a mask of 0
+    sets nothing.
   - Every port is read before any is written. The ports are written in order, and a write that fails
     ends the task there.
   - A register whose read-back differs from what was written, under the mask, gets a warning, since the
@@ -47,6 +51,14 @@ EXAMPLES = r'''
     register: 4
     value: "0x05e1"
 
+- name: The pause bits of the PHY at address 5, by its address, on a DSA port
+  zorvex.mii.reg:
+    interface: lan1
+    phy: 5
+    register: 4
+    value: "0x0400"
+    mask: "0x0c00"
+
 - name: Port 1 stops advertising 100BASE-TX full duplex, and keeps the rest
   zorvex.mii.reg:
     interface: eth0
@@ -64,7 +76,10 @@ ports:
   elements: dict
   contains:
     port:
-      description: The port; null on a plain interface.
+      description: The port; null on a plain interface, and for a PHY named by I(phy).
+      type: int
+    phy_address:
+      description: The PHY address that zorvex read.
       type: int
     before:
       description: The value read.
@@ -73,7 +88,7 @@ ports:
     after:
       description:
         - The value read back after the write; the value read when nothing was written, and in check mode
-          the value that would be written.
+          the value that the task's read gives with the bits under the mask set.
         - Null when the write went through and the read-back failed.
       type: int
       sample: 1505

@@ -25,7 +25,9 @@ DEVICE_OPTIONS = {
     'executable': {'type': 'path'},
 }
 # The options that choose the PHYs a task addresses (see targets()).
-TARGET_OPTIONS = {'port': {'type': 'raw'}}
+TARGET_OPTIONS = {'port': {'type': 'raw'}, 'phy': {'type': 'raw'}}
+# The highest PHY address on an MDIO bus.
+HIGHEST_ADDRESS = 31
 
 
 class TaskFailed(Exception):
@@ -199,15 +201,21 @@ class Device:
 
 
 # The words that lead a target, and the target of `port all`.
-TARGET_WORDS = ('port',)
+TARGET_WORDS = ('port', 'phy')
 ALL_PORTS = ('port', 'all')
 
 
 def targets(args):
     """What a task addresses, as the words that name each target at the end
     of a zorvex command line: [()] for the interface's one PHY, [ALL_PORTS],
-    or ('port', N) for each port of a list. Every other target word (a PHY by
-    its address) is one more kind of tuple here."""
+    ('port', N) for each port of a list, or ('phy', N) for each PHY address
+    of a list."""
+    if args.get('port') is not None and args.get('phy') is not None:
+        # A port is OR-ed into the address that the driver reports; with an
+        # address named, no address is asked, so the two never combine.
+        raise TaskFailed('port and phy: name one of them, not both')
+    if args.get('phy') is not None:
+        return [('phy', address) for address in number_list(args['phy'], 'phy', HIGHEST_ADDRESS)]
     ports = port_selection(args.get('port'))
     if ports is None:
         return [()]
@@ -246,35 +254,44 @@ def whole_number(value, name, highest):
     return number
 
 
+def number_list(value, name, highest):
+    """A number or a list of them, each from 0 to `highest`, in the order
+    given, each once."""
+    values = value if isinstance(value, list) else [value]
+    numbers = []
+    for item in values:
+        number = whole_number(item, name, highest)
+        if number not in numbers:
+            numbers.append(number)
+    if not numbers:
+        raise TaskFailed('%s: the list is empty' % name)
+    return numbers
+
+
 def port_selection(value):
     """None (the interface's one PHY), "all", or a list of port numbers in the
     order given, each once."""
     if value is None or value == 'all':
         return value
-    values = value if isinstance(value, list) else [value]
-    ports = []
-    for item in values:
-        port = whole_number(item, 'port', 0x7fffffff)
-        if port not in ports:
-            ports.append(port)
-    if not ports:
-        raise TaskFailed('port: the list is empty')
-    return ports
+    return number_list(value, 'port', 0x7fffffff)
 
 
-def validated(action, options):
-    """The task's options checked against `options`, with the shared ones."""
+def validated(action, options, **constraints):
+    """The task's options checked against `options`, with the shared ones,
+    and the constraints that validate_argument_spec takes (required_one_of,
+    ...)."""
     argument_spec = dict(DEVICE_OPTIONS)
     argument_spec.update(options)
     try:
-        return action.validate_argument_spec(argument_spec=argument_spec)[1]
+        return action.validate_argument_spec(argument_spec=argument_spec, **constraints)[1]
     except AnsibleActionFail as refusal:
         # Raised outside any handler, with the same empty traceback.
         raise TaskFailed(refusal.result.get('msg') or str(refusal))
 
 
 def label(target, interface):
-    """A target as diffs and messages name it: "port 2", or the interface."""
+    """A target as diffs and messages name it: "port 2", "phy 5", or the
+    interface."""
     return '%s %s' % target if target else interface
 
 
