@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <cstring>
 #include <vector>
 
@@ -387,12 +388,17 @@ int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 (!refusals_answer && error_entries(output, output_size) != failed))
                 __builtin_trap();
         }
-        // A refused word of a line of zorvex's own: nothing asked before it.
+        // A refused word of a line of zorvex's own, its line and then the
+        // command's help: nothing asked before it. (A refusal after the
+        // requests, as of mmd's write, has no help.)
         const command_entry* entry = own != nullptr ? own : command_lookup(word);
         if (entry != nullptr && argc >= first + 2 && is_own_line(entry, &argv[first + 2])) {
             char named[24];
             std::snprintf(named, sizeof named, "%s: ", entry->name);
-            if (starts_with(errors, errors_size, named) &&
+            char help[24];
+            std::snprintf(help, sizeof help, "\n  %s ", entry->name);
+            const std::string said(errors, errors_size);
+            if (starts_with(errors, errors_size, named) && said.find(help) != std::string::npos &&
                 (requests != 0 || (status & 0xFF) == 0 || output_size != 0))
                 __builtin_trap();
         }
