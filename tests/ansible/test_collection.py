@@ -59,8 +59,8 @@ DEVICES = {
     "countless": SWITCH + "fail SIOCGQUERYNUMPORTS EPERM\n",
     # For registers that do not keep what is written (unkept.yml).
     "unkept": SWITCH,
-    # The user ports of a DSA switch: interfaces whose names zorvex's
-    # specified commands refuse, each PHY reached by its address. A gigabit
+    # The user ports of a DSA switch: interfaces whose names media-type,
+    # phy-reset and reg refuse, each PHY reached by its address. A gigabit
     # PHY at 4, and two forced to 10 Mbit/s half duplex at 5 and 6.
     "dsa": "interface lan1 lan2\nports 1\nphy 0\nmodel clause22\nmodel gigabit 4\n"
            + "".join(f"reg {a} 0 0x0000\nreg {a} 1 0x780d\nreg {a} 5 0\n" for a in (5, 6)),
