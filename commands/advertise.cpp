@@ -19,8 +19,10 @@
 namespace {
 
 // The words of MODES, as media-type spells its options, one a row of
-// `abilities`. 100BASE-T4 has none: an advertisement clears it.
-constexpr char mode_words[] = "1000FD\0" "1000HD\0" "100FD\0" "\0" "100HD\0" "10FD\0" "10HD\0" "pause\0" "asym-pause";
+// `abilities`. 100BASE-T4 has none: an advertisement clears it. The words
+// stand in the rows, with no pointer to relocate at start.
+constexpr char mode_words[][11] = {"1000FD", "1000HD", "100FD", "", "100HD", "10FD", "10HD", "pause", "asym-pause"};
+static_assert(sizeof mode_words / sizeof mode_words[0] == ability_count);
 
 // The advertisement before the restart that puts it to use.
 constexpr unsigned char written_registers[] = {MII_ADVERTISE, MII_CTRL1000, MII_BMCR};
@@ -47,10 +49,7 @@ advertise_run run;
 
 const char* mode_word(int row)
 {
-    const char* word = mode_words;
-    while (row-- > 0)
-        word += strlen(word) + 1;
-    return word;
+    return mode_words[row];
 }
 
 // MODES, its items cut out in turn. false after the refusal.
@@ -67,9 +66,10 @@ bool read_modes(const command_entry* entry, char* word)
         }
         char ending = *end;
         *end = '\0';
+        // An item is never empty here, so 100BASE-T4's empty word is none.
         int row = 0;
-        for (const char* mode = mode_words; row < ability_count && strcmp(mode, item) != 0; ++row)
-            mode += strlen(mode) + 1;
+        while (row < ability_count && strcmp(mode_words[row], item) != 0)
+            ++row;
         if (row == ability_count) {
             refuse_word(entry, item, "not a mode");
             return false;
