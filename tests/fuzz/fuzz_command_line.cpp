@@ -366,7 +366,14 @@ int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // for the commands that only read: they take the interface's one PHY.
         int failed = failed_requests;
         const command_entry* own = own_command_lookup(word);
-        if (own != nullptr)
+        // reg's masked write is zorvex's own too, and takes such a driver
+        // for one PHY as they do.
+        const command_entry* reg = command_lookup("reg");
+        bool masked_reg = false;
+        for (int i = first + 2; std::strcmp(word, "reg") == 0 && i < argc; ++i)
+            masked_reg = masked_reg || std::strchr(argv[i], '/') != nullptr;
+        masked_reg = masked_reg && is_own_line(reg, &argv[first + 2]);
+        if (own != nullptr || masked_reg)
             failed -= sim_unsupported_port_counts();
         // Requests that may be refused in a run that works: scan's addresses
         // that a driver refuses, while others answer; and the clause-22 reads
