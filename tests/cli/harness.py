@@ -113,6 +113,9 @@ class Case:
     json_lines: bool = False
     # The exact standard output instead, as text (--help).
     stdout: str = None
+    # Whether the case runs under valgrind too: false where its paths are
+    # another case's.
+    memcheck: bool = True
 
     def args(self):
         return shlex.split(self.line) if isinstance(self.line, str) else list(self.line)
@@ -408,6 +411,25 @@ def check(case, done, requests):
     return problems
 
 
+def memchecked(cases):
+    """The cases worth a run under valgrind. A line refused before any
+    request takes one path whatever its word, the word reader's and the
+    help's: of those, the first of each command stands for the rest."""
+    kept, refusals = [], set()
+    for case in cases:
+        if not case.memcheck:
+            continue
+        if case.requests is not None and case.requests in ([], [SOCKET], refused_interface()):
+            args = case.args()
+            words = [a for a in args if not (isinstance(a, str) and a.startswith("-"))]
+            command = words[1] if len(words) > 1 else ""
+            if command in refusals:
+                continue
+            refusals.add(command)
+        kept.append(case)
+    return kept
+
+
 def run(cases):
     """Runs the cases, several at a time, and ends the process with the
     summary's status. `cases` is a list, or a function that makes the list
@@ -420,6 +442,8 @@ def run(cases):
                 return done.returncode, requests
             cases = cases(probe)
         cases = [c for c in cases if opts.only in c.title()]
+        if opts.valgrind:
+            cases = memchecked(cases)
 
         # A folder for each thread, which run_case clears of the last case's
         # files.

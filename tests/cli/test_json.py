@@ -335,7 +335,9 @@ def same_as(json_case):
 
 
 OPTION = (["--json"], ["-j"], ["--help"], ["-h"], ["--version"])
-cases += [Case(case.args()[1:], scenario=case.scenario, verify=same_as(case), name=f"{case.title()} [text form]")
+# Under valgrind they would take the text paths that the other suites take.
+cases += [Case(case.args()[1:], scenario=case.scenario, verify=same_as(case), name=f"{case.title()} [text form]",
+               memcheck=False)
           for case in list(cases) if case.args()[:1] in OPTION[:2] and case.args()[1:2] not in OPTION]
 
 run(cases)
