@@ -89,8 +89,10 @@ def one_port(line, reg4, reg9, advertised, media, scenario=GIGABIT, model="gigab
     title = name or line
     return [Case(f"eth0 advertise {line}", scenario=scenario, stderr=view(advertised, media, model),
                  requests=requests, name=f"{title}: text"),
+            # Under valgrind the text form stands for both: the JSON writer's
+            # paths are the JSON suite's own.
             Case(f"-j eth0 advertise {line}", scenario=scenario, requests=requests,
-                 json=doc(**decoded(advertised, media, model)), name=f"{title}: JSON")]
+                 json=doc(**decoded(advertised, media, model)), name=f"{title}: JSON", memcheck=False)]
 
 
 def cannot(line, mode, scenario, reads, phy=1, prefix=(COUNT, PHY)):

@@ -25,6 +25,10 @@ LINES = {
     "clause 45": (PLAIN + CLAUSE22 + "mmd 1 7 2 0x0141\nmmd 1 7 3 0x0e41\n",
                   ["eth0 mmd 7 60", "eth0 mmd 7 60 0x0002/0x0002", "eth0 mmd-c22 7 60 0x0002"]),
 }
+# Under valgrind the clause-45 PHY's lines stand for mmd: a sweep of every
+# request of mmd-c22's four steps on a port and of a range would cost half a
+# minute more on two cores, on paths that those lines take too.
+NOT_MEMCHECKED = {"eth0 mmd-c22 7 60 0x0002/0x0002 port 2", "eth0 mmd 7 60-61 port 1"}
 ERRORS = {name: error_text(name) for name in ("EIO", "EOPNOTSUPP", "EPERM")}
 SWEEP_ERROR = "EIO"
 
@@ -78,7 +82,7 @@ def cases(probe):
                 failed = request.split()[0]
                 made.append(Case(line, scenario=scenario + f"fail-at {k} {SWEEP_ERROR}\n",
                                  name=f"{line} [{kind}]: request {k} ({failed}) fails",
-                                 verify=verifier(failed, k, ERRORS[SWEEP_ERROR])))
+                                 verify=verifier(failed, k, ERRORS[SWEEP_ERROR]), memcheck=line not in NOT_MEMCHECKED))
             # The socket itself.
             made.append(Case(line, scenario=scenario + "fail socket EMFILE\n", name=f"{line} [{kind}]: no socket",
                              stderr="socket open error\n", status=255, requests=[SOCKET]))
