@@ -23,6 +23,7 @@
 
 #include "cli/command_table.h"
 #include "cli/dispatch.h"
+#include "phy/arguments.h"
 #include "tests/sim/sim_driver.h"
 
 #include <cerrno>
@@ -368,11 +369,12 @@ int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const command_entry* own = own_command_lookup(word);
         // reg's masked write is zorvex's own too, and takes such a driver
         // for one PHY as they do.
-        const command_entry* reg = command_lookup("reg");
-        bool masked_reg = false;
-        for (int i = first + 2; std::strcmp(word, "reg") == 0 && i < argc; ++i)
-            masked_reg = masked_reg || std::strchr(argv[i], '/') != nullptr;
-        masked_reg = masked_reg && is_own_line(reg, &argv[first + 2]);
+        // Its slash stands where reg's value does, after the register, in
+        // a word that is no target's.
+        const char* value = argc > first + 3 ? argv[first + 3] : "";
+        const bool masked_reg = std::strcmp(word, "reg") == 0 && std::strchr(value, '/') != nullptr &&
+                                !is_port_keyword(value) && std::strcmp(value, "phy") != 0 &&
+                                is_own_line(command_lookup("reg"), &argv[first + 2]);
         if (own != nullptr || masked_reg)
             failed -= sim_unsupported_port_counts();
         // Requests that may be refused in a run that works: scan's addresses

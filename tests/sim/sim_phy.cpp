@@ -248,7 +248,16 @@ mmd_register* find_mmd_register(int phy, int dev, int reg)
 
 unsigned read_mmd_register(int phy, int dev, int reg)
 {
-    mmd_register* r = find_mmd_register(phy, dev, reg);
+    // A register that nothing set or wrote is read without a place kept
+    // for it: a range of 256 on every port would fill the table.
+    mmd_register* r = nullptr;
+    for (int i = 0; i < sim.sc.mmd_register_count && r == nullptr; ++i) {
+        mmd_register& kept = sim.sc.mmd_registers[i];
+        if (kept.phy == phy && kept.dev == dev && kept.reg == reg)
+            r = &kept;
+    }
+    if (r == nullptr)
+        return default_mmd_value(phy, dev, reg);
     unsigned value = r->values[r->next];
     if (r->next < r->count - 1)
         ++r->next;
