@@ -47,11 +47,6 @@ struct advertise_run {
 // stack guard.
 advertise_run run;
 
-const char* mode_word(int row)
-{
-    return mode_words[row];
-}
-
 // MODES, its items cut out in turn. false after the refusal.
 bool read_modes(const command_entry* entry, char* word)
 {
@@ -114,7 +109,7 @@ bool check_abilities(int sock, ifreq* block, const command_entry* entry, const p
         unsigned missing = run.wanted & ~(abilities_held(regs, own_column) | pause_abilities);
         if (missing != 0) {
             fprintf(stderr, "%s: %s: the PHY at address %d cannot do it\n", entry->name,
-                    mode_word(__builtin_ctz(missing)), phy);
+                    mode_words[__builtin_ctz(missing)], phy);
             return false;
         }
     }

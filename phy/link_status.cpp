@@ -3,10 +3,8 @@
 
 #include "phy/mii_access.h"
 
-#include <errno.h>
 #include <stdio.h>
 #include <linux/mii.h>
-#include <linux/sockios.h>
 
 namespace {
 
@@ -69,26 +67,17 @@ bool read_link_mode(int sock, ifreq* block, int phy, link_state* state)
     return true;
 }
 
-int read_link_quietly(int sock, ifreq* block, int phy, bool* link_up)
+bool read_link(int sock, ifreq* block, int phy, link_state* state)
 {
     // The link bit latches low: the first read clears a past drop, the second
     // tells the state now.
     int status = 0;
     for (int read = 0; read < 2; ++read) {
-        status = mii_try_read_register(sock, block, phy, MII_BMSR);
+        status = mii_read_register(sock, block, phy, MII_BMSR);
         if (status < 0)
-            return errno;
+            return false;
     }
-    *link_up = any_set(status, BMSR_LSTATUS);
-    return 0;
-}
-
-bool read_link(int sock, ifreq* block, int phy, link_state* state)
-{
-    if (int error = read_link_quietly(sock, block, phy, &state->link); error != 0) {
-        mii_request_failed(block, SIOCGMIIREG, error);
-        return false;
-    }
+    state->link = any_set(status, BMSR_LSTATUS);
     state->link_read = true;
     return true;
 }

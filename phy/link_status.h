@@ -29,9 +29,6 @@ struct link_state {
 bool read_link_mode(int sock, ifreq* block, int phy, link_state* state);
 // Reads the status register twice: its link bit latches low.
 bool read_link(int sock, ifreq* block, int phy, link_state* state);
-// The same without the message, for a report that gives it later: 0, or the
-// errno of the read that failed.
-int read_link_quietly(int sock, ifreq* block, int phy, bool* link_up);
 
 // The text of each part.
 void print_link_mode(const link_state* state);

@@ -8,7 +8,7 @@ expected ones, exactly.
 
     tests/real-drivers/run_guests.py [--cache build/guest-images]
         [--zorvex-amd64 PATH] [--zorvex-armhf PATH] [--libc glibc|musl] [-k TEXT]
-        [--needs scan|all] [--show]
+        [--show]
 
 Guests with emulated NICs, whose MII requests reach PHYs that QEMU emulates:
 x86-64 with an e1000, an e1000e and a pcnet, and 32-bit ARM (vexpress-a9
@@ -25,9 +25,8 @@ no NIC at all. The module counts whether its requests came from native or
 A guest on a DSA switch: 32-bit ARM (vexpress-a9) with the kernel's mock
 switch, dsa_loop, which Debian does not build: it is built here from the
 kernel's own source (guest_images.py), and its user ports lan1 to lan4 are
-interfaces of their own, each with an emulated fixed PHY. Lines that need
-what zorvex does not have yet are marked with needs=, and run only when
---needs names them; --show prints what every line gave.
+interfaces of their own, each with an emulated fixed PHY. --show prints
+what every line gave.
 
 Every line says what its expectation rests on: "emulated PHY" for register
 values that QEMU's device models hold (a new QEMU may change them), "kernel"
@@ -56,7 +55,6 @@ import sys
 import tarfile
 import tempfile
 import time
-import dataclasses
 from dataclasses import dataclass, field
 
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -97,8 +95,6 @@ class Line:
     # Seconds the guest sleeps first: QEMU's e1000 and e1000e complete
     # auto-negotiation on a timer of the guest's clock, 500 ms after a restart.
     pause: int = 0
-    # One of NEEDS: the line runs only when that is switched on.
-    needs: str = ""
 
     def shown(self):
         return self.args + (" 2>&-" if self.stderr_closed else "")
@@ -131,12 +127,6 @@ def identified(identifier, address, ieee, straight):
     return (f"identifier: 0x{identifier:08x} at address {address}; model {identifier >> 4 & 0x3F}, "
             f"revision {identifier & 0xF}\nOUI: {ieee} in IEEE 802.3 bit order, the standard's; {straight} read "
             "straight, as some vendors give it\n")
-
-
-# What lines need of zorvex that it does not have yet. Such a line runs only
-# when --needs (or ZORVEX_GUEST_NEEDS), a list separated by commas or "all",
-# names what it needs.
-NEEDS = {}
 
 
 def MMD_AS_C22(phy, id1, id2):
@@ -452,23 +442,6 @@ GUESTS = [
           lines=switch_lines()),
     Guest("armhf vexpress-a9 DSA switch", "armmp", "armhf", dsa=True, modules=DSA_MODULES, lines=DSA_LINES),
 ]
-
-
-def with_needs(guest, enabled):
-    """The guest with only the lines whose needs are enabled, and the steps
-    of the background lines that remain; and the number of lines left out."""
-    kept, started = [], set()
-    for line in guest.lines:
-        if isinstance(line, Line):
-            if line.needs and line.needs not in enabled:
-                continue
-            if line.background:
-                started.add(line.background)
-        elif not isinstance(line, switch_cases.Write) and line.name not in started:
-            continue  # a step of a background line left out
-        kept.append(line)
-    left = sum(isinstance(line, Line) for line in guest.lines) - sum(isinstance(line, Line) for line in kept)
-    return dataclasses.replace(guest, lines=kept), left
 
 
 def run(*command, **kwargs):
@@ -833,21 +806,12 @@ def main():
     parser.add_argument("-k", dest="only", default="", help="boot only the guests whose name has this text")
     parser.add_argument("--prepare", action="store_true",
                         help="only fetch the images and build the switch driver, as a run before the binaries are ready")
-    parser.add_argument("--needs", default=os.environ.get("ZORVEX_GUEST_NEEDS", ""),
-                        help="run the lines that need these, separated by commas, or all: " + ", ".join(NEEDS))
     parser.add_argument("--show", action="store_true",
                         help="print what every line gave, as expectations are written from")
     opts = parser.parse_args()
-    enabled = set(NEEDS) if opts.needs == "all" else set(filter(None, opts.needs.split(",")))
-    if enabled - set(NEEDS):
-        parser.error(f"unknown needs {sorted(enabled - set(NEEDS))}; known: {', '.join(NEEDS)}")
     # Absolute: the headers' Makefiles are pointed into the cache by path.
     opts.cache = os.path.abspath(opts.cache)
-    guests, left_out = [], {}
-    for guest in GUESTS:
-        if opts.only in guest.name:
-            guest, left_out[guest.name] = with_needs(guest, enabled)
-            guests.append(guest)
+    guests = [guest for guest in GUESTS if opts.only in guest.name]
     for tool in sorted({QEMU[g.flavour] for g in guests}):
         if shutil.which(tool) is None:
             skip(f"{tool} is not installed (apt-get install qemu-system-x86 qemu-system-arm)")
@@ -910,8 +874,6 @@ def main():
             output, seconds, timed_out = boots[guest.name].result()
             p, f = report(guest, kernels[guest.flavour], qemu[guest.flavour], seconds, output, timed_out,
                           STRERROR[libc[guest.userland]], opts.show)
-            if left_out[guest.name]:
-                print(f"  not run: {left_out[guest.name]} lines that need what --needs does not name")
             passed, failed = passed + p, failed + f
     print(f"real-driver stage took {time.monotonic() - started:.0f} s")
     print(f"{passed} passed, {failed} failed")
