@@ -2,7 +2,6 @@
 #include "cli/command_table.h"
 
 #include "commands/handlers.h"
-#include "phy/arguments.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -17,14 +16,18 @@ constexpr command_entry command_table[] = {
      "            100HD - 100Mb, Half Duplex\n"
      "            10FD  - 10Mb,  Full Duplex\n"
      "            10HD  - 10Mb,  Half Duplex\n"
-     "  [port 0-3]: required if <interface> is Ethernet Switch"},
+     "  [port 0-3]: required if <interface> is Ethernet Switch",
+     {false, 1, false}},
     {0, "phy-reset", handle_phy_reset,
      "[port 0-3]\t\t\tsoft reset transceiver\n"
-     "  [port 0-3]: required if <interface> is Ethernet Switch"},
+     "  [port 0-3]: required if <interface> is Ethernet Switch",
+     {false, 0, false}},
     {1, "reg", handle_reg,
      "<[0-31]> [0xhhhh] [port 0-3]\tget/set port mii register\n"
-     "  [port 0-3]: required if <interface> is Ethernet Switch"},
-    {1, "vport", handle_vport, "<enable|disable|query>\t\tenable/disable/port query Switch for VLAN port mapping"},
+     "  [port 0-3]: required if <interface> is Ethernet Switch",
+     {false, 2, true}},
+    {1, "vport", handle_vport, "<enable|disable|query>\t\tenable/disable/port query Switch for VLAN port mapping",
+     {false, -1, false}},
 };
 
 // zorvex's own commands. They serve any interface the kernel knows: on a
@@ -33,18 +36,18 @@ constexpr command_entry command_table[] = {
 constexpr command_entry own_commands[] = {
     {0, "link", handle_link,
      "[port 0-3|port all] [wait SECONDS]\tthe link; exit status 0 up, 3 down\n"
-     "  [wait SECONDS]: until the link is up, for at most SECONDS"},
-    {0, "watch", handle_watch, "[port 0-3|port all]\t\ta line whenever a link or its media changes"},
+     "  [wait SECONDS]: until the link is up, for at most SECONDS", own_command},
+    {0, "watch", handle_watch, "[port 0-3|port all]\t\ta line whenever a link or its media changes", own_command},
     {0, "dump", handle_dump,
-     "[N|N-M] [port 0-3|port all]\tregisters 0-15, or N to M; 16-31 are the vendor's"},
-    {0, "info", handle_info, "[port 0-3|port all]\t\tthe PHY's identifier, abilities and link, decoded"},
+     "[N|N-M] [port 0-3|port all]\tregisters 0-15, or N to M; 16-31 are the vendor's", own_command},
+    {0, "info", handle_info, "[port 0-3|port all]\t\tthe PHY's identifier, abilities and link, decoded", own_command},
     {0, "advertise", handle_advertise,
      "MODES [port 0-3|port all]\toffer MODES and restart auto-negotiation\n"
-     "  MODES: some of 1000FD,1000HD,100FD,100HD,10FD,10HD,pause,asym-pause"},
-    {0, "mmd", handle_mmd, "DEV REG|N-M [VALUE[/MASK]] [port 0-3|port all]\ta register of an MMD, by clause 45"},
+     "  MODES: some of 1000FD,1000HD,100FD,100HD,10FD,10HD,pause,asym-pause", own_command},
+    {0, "mmd", handle_mmd, "DEV REG|N-M [VALUE[/MASK]] [port 0-3|port all]\ta register of an MMD, by clause 45", own_command},
     {0, "mmd-c22", handle_mmd_c22,
-     "DEV REG|N-M [VALUE[/MASK]] [port 0-3|port all]\tthe same, through registers 13 and 14"},
-    {0, "scan", handle_scan, "\t\t\t\t\tthe PHYs that answer at addresses 0-31: identifier, link"},
+     "DEV REG|N-M [VALUE[/MASK]] [port 0-3|port all]\tthe same, through registers 13 and 14", own_command},
+    {0, "scan", handle_scan, "\t\t\t\t\tthe PHYs that answer at addresses 0-31: identifier, link", own_command},
 };
 
 template <size_t rows>
@@ -71,59 +74,9 @@ const command_entry* own_command_lookup(const char* word)
 
 namespace {
 
-// How many of its own words a command of old reads before the place where a
-// port keyword may stand: reg's register and value, media-type's option.
-int words_before_port(const command_entry* entry)
-{
-    if (entry->handler == handle_reg)
-        return 2;
-    if (entry->handler == handle_media_type)
-        return 1;
-    return 0;
-}
-
-bool is_word(const char* arg, const char* word)
-{
-    return arg != nullptr && strcmp(arg, word) == 0;
-}
-
-} // namespace
-
-bool is_own_line(const command_entry* entry, char* const* args)
-{
-    if (command_lookup(entry->name) != entry)
-        return true;
-    if (entry->handler == handle_vport)
-        return false;
-    // Where the port keyword may stand, a PHY named by its address, or
-    // every port: words that the four commands never took.
-    for (int i = 0; i <= words_before_port(entry) && args[i] != nullptr; ++i) {
-        if (is_word(args[i], "phy"))
-            return true;
-        if (is_port_keyword(args[i]))
-            return is_word(args[i + 1], "all");
-        // reg's VALUE/MASK, which writes some bits alone.
-        if (i == 1 && entry->handler == handle_reg && is_masked_value(args[i]))
-            return true;
-    }
-    return false;
-}
-
-namespace {
-
 constexpr char usage_line[] = "Usage: zorvex <interface> <command> [arguments...]\n\ncommands:\n";
 
-void write_command_help(FILE* out, const command_entry* entry)
-{
-    fprintf(out, "  %s %s\n\n", entry->name, entry->help_text);
-}
-
 } // namespace
-
-void command_help(const command_entry* entry)
-{
-    write_command_help(stderr, entry);
-}
 
 void command_helpall()
 {

@@ -3,6 +3,7 @@
 
 #include "cli/command_table.h"
 #include "cli/leading_options.h"
+#include "words/own_lines.h"
 #include "phy/interface.h"
 #include "phy/request_failures.h"
 #include "report/report.h"

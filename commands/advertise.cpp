@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "cli/command_table.h"
-#include "commands/common/command_words.h"
+#include "words/command_row.h"
+#include "words/command_words.h"
 #include "commands/common/phy_target.h"
 #include "commands/common/read_each_port.h"
 #include "commands/handlers.h"
@@ -184,5 +184,5 @@ int handle_advertise(int sock, ifreq* block, const command_entry* entry, char** 
         command_help(entry);
         return -1;
     }
-    return read_each_port(sock, block, entry, words.target, report_port, info_json, write_ports);
+    return read_each_port(sock, block, entry, &words.target, report_port, info_json, write_ports);
 }

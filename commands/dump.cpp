@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "cli/command_table.h"
-#include "commands/common/command_words.h"
+#include "words/command_row.h"
+#include "words/command_words.h"
 #include "commands/common/read_each_port.h"
 #include "commands/handlers.h"
-#include "phy/arguments.h"
+#include "words/numbers.h"
 #include "phy/mii_access.h"
 #include "report/json_writer.h"
 #include "report/report.h"
@@ -78,5 +78,5 @@ int handle_dump(int sock, ifreq* block, const command_entry* entry, char** argv)
             return -1;
         }
     }
-    return read_each_port(sock, block, entry, words.target, dump_registers, dump_json);
+    return read_each_port(sock, block, entry, &words.target, dump_registers, dump_json);
 }

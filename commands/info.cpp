@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "commands/common/command_words.h"
+#include "words/command_words.h"
 #include "commands/common/read_each_port.h"
 #include "commands/handlers.h"
 #include "commands/info.h"
@@ -218,5 +218,5 @@ int handle_info(int sock, ifreq* block, const command_entry* entry, char** argv)
     command_words words;
     if (!read_command_words(entry, &argv[3], &rules, &words))
         return -1;
-    return read_each_port(sock, block, entry, words.target, read_info, info_json);
+    return read_each_port(sock, block, entry, &words.target, read_info, info_json);
 }

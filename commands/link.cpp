@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "commands/common/command_words.h"
+#include "words/command_words.h"
 #include "commands/common/phy_target.h"
 #include "commands/common/poll_clock.h"
 #include "commands/handlers.h"
@@ -95,7 +95,7 @@ int handle_link(int sock, ifreq* block, const command_entry* entry, char** argv)
     const int wait_seconds = words.wait_seconds;
     command_report report;
     phy_target target;
-    if (!settle_target(sock, block, entry, words.target, absent_port::ask_switch, unknown_count::one_phy, &report,
+    if (!settle_target(sock, block, entry, &words.target, absent_port::ask_switch, unknown_count::one_phy, &report,
                        &target))
         return -1;
 

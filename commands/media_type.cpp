@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "cli/command_table.h"
-#include "commands/common/command_words.h"
+#include "words/command_row.h"
+#include "words/command_words.h"
 #include "commands/common/control_and_report.h"
 #include "commands/handlers.h"
-#include "phy/arguments.h"
+#include "words/own_lines.h"
+#include "words/port_place.h"
 
 #include <linux/mii.h>
 #include <string.h>
@@ -54,7 +55,7 @@ int handle_media_type(int sock, ifreq* block, const command_entry* entry, char**
         if (!read_command_words(entry, &argv[3], &rules, &words))
             return -1;
         if (words.value_count == 0)
-            return control_and_report(sock, block, entry, words.target, nullptr, true);
+            return control_and_report(sock, block, entry, &words.target, nullptr, true);
         const media_option* option = find_media_option(words.values[0]);
         if (option == nullptr) {
             refuse_word(entry, words.values[0], "an option: auto, 100FD, 100HD, 10FD or 10HD");
@@ -62,17 +63,20 @@ int handle_media_type(int sock, ifreq* block, const command_entry* entry, char**
             return -1;
         }
         const control_write write = control_for(option);
-        return control_and_report(sock, block, entry, words.target, &write, true);
+        return control_and_report(sock, block, entry, &words.target, &write, true);
     }
     // A port keyword is tested first, so an argument beginning with "port" is
     // never an option; an option is recognised only as the first argument.
-    if (argv[3] == nullptr || is_port_keyword(argv[3]))
-        return control_and_report(sock, block, entry, &argv[3], nullptr, true);
+    if (argv[3] == nullptr || is_port_keyword(argv[3])) {
+        const port_words place = read_port_place(&argv[3]);
+        return control_and_report(sock, block, entry, &place, nullptr, true);
+    }
     const media_option* option = find_media_option(argv[3]);
     if (option == nullptr) {
         command_help(entry);
         return -1;
     }
     const control_write write = control_for(option);
-    return control_and_report(sock, block, entry, &argv[4], &write, true);
+    const port_words place = read_port_place(&argv[4]);
+    return control_and_report(sock, block, entry, &place, &write, true);
 }

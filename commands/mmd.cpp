@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "cli/command_table.h"
-#include "commands/common/command_words.h"
+#include "words/command_row.h"
+#include "words/command_words.h"
 #include "commands/common/read_each_port.h"
 #include "commands/handlers.h"
-#include "phy/arguments.h"
+#include "words/numbers.h"
 #include "phy/mmd_access.h"
 #include "report/json_writer.h"
 #include "report/report.h"
@@ -133,7 +133,7 @@ int access_mmd(const command_entry* entry, const mmd_access* access, int sock, i
         command_help(entry);
         return -1;
     }
-    return read_each_port(sock, block, entry, words.target, access_port, mmd_json);
+    return read_each_port(sock, block, entry, &words.target, access_port, mmd_json);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "cli/command_table.h"
-#include "commands/common/command_words.h"
+#include "words/command_row.h"
+#include "words/command_words.h"
 #include "commands/common/control_and_report.h"
 #include "commands/handlers.h"
+#include "words/own_lines.h"
+#include "words/port_place.h"
 
 #include <linux/mii.h>
 
@@ -13,11 +15,13 @@ int handle_phy_reset(int sock, ifreq* block, const command_entry* entry, char** 
     // The reset bit alone: the whole register is written. The bit is not
     // polled; two seconds cover the reset of the PHYs this runs on.
     constexpr control_write reset = {BMCR_RESET, true, nullptr};
-    if (!is_own_line(entry, &argv[3]))
-        return control_and_report(sock, block, entry, &argv[3], &reset, false);
+    if (!is_own_line(entry, &argv[3])) {
+        const port_words place = read_port_place(&argv[3]);
+        return control_and_report(sock, block, entry, &place, &reset, false);
+    }
     constexpr word_rules rules = {0, 0, false, nullptr};
     command_words words;
     if (!read_command_words(entry, &argv[3], &rules, &words))
         return -1;
-    return control_and_report(sock, block, entry, words.target, &reset, false);
+    return control_and_report(sock, block, entry, &words.target, &reset, false);
 }

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "cli/command_table.h"
-#include "commands/common/command_words.h"
+#include "words/command_row.h"
+#include "words/command_words.h"
 #include "commands/common/phy_target.h"
 #include "commands/handlers.h"
-#include "phy/arguments.h"
+#include "words/numbers.h"
+#include "words/own_lines.h"
+#include "words/port_place.h"
 #include "phy/mii_access.h"
 #include "report/json_writer.h"
 
@@ -17,7 +19,7 @@ struct reg_request {
     bool writing;
     int value;
     int mask; // VALUE/MASK: the bits written; 0 for a whole value
-    char* const* port_args; // where a port keyword may stand
+    port_words place; // what stands where a port keyword may
     absent_port absent;
 };
 
@@ -27,7 +29,7 @@ struct reg_request {
 // driver. false after the help.
 bool read_reg_line(const command_entry* entry, char** argv, reg_request* request)
 {
-    *request = {0, false, 0, 0, &argv[4], absent_port::ask_switch};
+    *request = {0, false, 0, 0, read_port_place(&argv[4]), absent_port::ask_switch};
     if (!read_register_number(argv[3], &request->reg)) {
         command_help(entry);
         return false;
@@ -38,7 +40,7 @@ bool read_reg_line(const command_entry* entry, char** argv, reg_request* request
             return false;
         }
         request->writing = true;
-        request->port_args = &argv[5];
+        request->place = read_port_place(&argv[5]);
         request->absent = absent_port::port_zero;
     }
     return true;
@@ -130,7 +132,7 @@ int handle_reg(int sock, ifreq* block, const command_entry* entry, char** argv)
     // A masked write, zorvex's own, serves a driver without switch support as
     // the commands of zorvex do: its one PHY.
     unknown_count unknown = request.mask != 0 ? unknown_count::one_phy : unknown_count::fails;
-    if (!settle_target(sock, block, entry, request.port_args, request.absent, unknown, &report, &target))
+    if (!settle_target(sock, block, entry, &request.place, request.absent, unknown, &report, &target))
         return -1;
 
     // Port after port, as a run for each would go.

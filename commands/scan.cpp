@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "cli/command_table.h"
-#include "commands/common/command_words.h"
+#include "words/command_row.h"
+#include "words/command_words.h"
 #include "commands/handlers.h"
-#include "phy/arguments.h"
+#include "words/numbers.h"
+#include "words/port_place.h"
 #include "phy/interface.h"
 #include "phy/mii_access.h"
 #include "phy/register_decode.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "cli/command_table.h"
+#include "words/command_row.h"
 #include "commands/handlers.h"
 #include "phy/driver_requests.h"
 #include "report/json_writer.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "commands/common/command_words.h"
+#include "words/command_words.h"
 #include "commands/common/phy_target.h"
 #include "commands/common/poll_clock.h"
 #include "commands/handlers.h"
@@ -96,7 +96,7 @@ int handle_watch(int sock, ifreq* block, const command_entry* entry, char** argv
         return -1;
     command_report report;
     phy_target target;
-    if (!settle_target(sock, block, entry, words.target, absent_port::ask_switch, unknown_count::one_phy, &report,
+    if (!settle_target(sock, block, entry, &words.target, absent_port::ask_switch, unknown_count::one_phy, &report,
                        &target))
         return -1;
     stop_watching = 0;

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "phy/port_selection.h"
 
-#include "phy/arguments.h"
 #include "phy/driver_requests.h"
 #include "phy/mii_access.h"
 #include "phy/request_failures.h"
@@ -36,16 +35,9 @@ int switch_port_count(int sock, ifreq* block, unknown_count unknown)
     return count;
 }
 
-// Whether `text`, the argument after a port keyword, is "all".
-bool names_every_port(const char* text)
-{
-    return text != nullptr && strcmp(text, "all") == 0;
-}
-
-// The ports named by `text`, the argument after a port keyword (null when
-// the keyword was the last argument). false when the interface has no such
-// port.
-bool parse_port_number(int sock, ifreq* block, const char* text, unknown_count unknown, port_choice* choice)
+// The ports named after a port keyword. false when the interface has no
+// such port.
+bool parse_port_number(int sock, ifreq* block, const port_words* words, unknown_count unknown, port_choice* choice)
 {
     int count = switch_port_count(sock, block, unknown);
     if (count < 0)
@@ -54,7 +46,7 @@ bool parse_port_number(int sock, ifreq* block, const char* text, unknown_count u
         fprintf(stderr, "interface %s is not Ethernet Switch, don't specify port number\n", block->ifr_name);
         return false;
     }
-    if (names_every_port(text) && count > 1) {
+    if (words->kind == port_words::every_port && count > 1) {
         if (count > max_switch_ports) {
             fprintf(stderr, "interface %s reports %d ports: port all takes at most %d\n", block->ifr_name, count,
                     max_switch_ports);
@@ -65,9 +57,7 @@ bool parse_port_number(int sock, ifreq* block, const char* text, unknown_count u
     }
     // A missing or malformed number is out of range; a negative one fails
     // without a message of its own, as the callers only test the sign.
-    int port = 0;
-    if (!read_port_number(text, &port))
-        port = INT_MAX;
+    int port = words->kind == port_words::port ? words->number : INT_MAX;
     if (port < 0)
         return false;
     if (port < count) {
@@ -96,20 +86,23 @@ bool implicit_port(int sock, ifreq* block, unknown_count unknown)
 
 } // namespace
 
-bool choose_ports(int sock, ifreq* block, char* const* args, absent_port absent, unknown_count unknown,
+bool choose_ports(int sock, ifreq* block, const port_words* words, absent_port absent, unknown_count unknown,
                   port_choice* choice)
 {
     *choice = {0, 1, false, false, false};
-    if (args[0] == nullptr)
+    switch (words->kind) {
+    case port_words::none:
         return absent == absent_port::port_zero || implicit_port(sock, block, unknown);
-    if (strcmp(args[0], "phy") == 0) {
-        choice->by_address = true;
-        return args[1] != nullptr && read_phy_address(args[1], &choice->first);
+    case port_words::address:
+        *choice = {words->number, 1, false, false, true};
+        return true;
+    case port_words::port:
+    case port_words::every_port:
+        return parse_port_number(sock, block, words, unknown, choice);
+    case port_words::other:
+        break;
     }
-    if (!is_port_keyword(args[0]))
-        return false;
-    // args[1] is the port number, or the null that ends the line.
-    return parse_port_number(sock, block, args[1], unknown, choice);
+    return false;
 }
 
 int driver_phy_address(int sock, ifreq* block)

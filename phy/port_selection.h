@@ -29,12 +29,25 @@ struct port_choice {
 // "port all" takes at most as many ports as PHY addresses exist.
 inline constexpr int max_switch_ports = 32;
 
-// The ports of `args`, the null-terminated rest of a command line where a
-// port keyword may stand: nothing, a port keyword and the port number or
-// "all" after it, or "phy" and an address, which asks the driver nothing.
-// Anything else standing there is refused before any request. false after
-// the port rules' message, if they have one.
-bool choose_ports(int sock, ifreq* block, char* const* args, absent_port absent, unknown_count unknown,
+// What a command line names where a port keyword may stand, as its words
+// read (words/port_place.h).
+struct port_words {
+    enum kind_type : unsigned char {
+        none,       // nothing stands there
+        port,       // a port keyword and `number`
+        every_port, // a port keyword and "all"
+        address,    // "phy" and the address `number`, 0 to 31
+        other,      // a word that names no port
+    };
+    kind_type kind;
+    int number; // port: INT_MAX where no number follows the keyword
+};
+
+// The ports that `words` name: for none, the rule of `absent`; a port and
+// all of them by the switch's count; a PHY's address without asking the
+// driver anything. A word that names no port is refused before any
+// request. false after the port rules' message, if they have one.
+bool choose_ports(int sock, ifreq* block, const port_words* words, absent_port absent, unknown_count unknown,
                   port_choice* choice);
 
 // The driver's PHY address, into which a port is OR-ed, or -1 after a

@@ -39,12 +39,12 @@ bool write_controls(int sock, ifreq* block, const phy_target* target, const cont
 
 } // namespace
 
-int control_and_report(int sock, ifreq* block, const command_entry* entry, char* const* port_args,
+int control_and_report(int sock, ifreq* block, const command_entry* entry, const port_words* place,
                        const control_write* write, bool names_option)
 {
     command_report report;
     phy_target target;
-    if (!settle_target(sock, block, entry, port_args, absent_port::ask_switch, unknown_count::fails, &report,
+    if (!settle_target(sock, block, entry, place, absent_port::ask_switch, unknown_count::fails, &report,
                        &target))
         return -1;
 

@@ -3,6 +3,8 @@
 // port the command line names, one pause, then each port's link report.
 #pragma once
 
+#include "phy/port_selection.h"
+
 #include <net/if.h>
 
 struct command_entry;
@@ -13,7 +15,7 @@ struct control_write {
     const char* option; // the command line's word for it, for the JSON report
 };
 
-// `write` null: the report alone. `port_args`: where a port keyword may
-// stand. Returns the command's result.
-int control_and_report(int sock, ifreq* block, const command_entry* entry, char* const* port_args,
+// `write` null: the report alone. `place`: what stands where a port
+// keyword may. Returns the command's result.
+int control_and_report(int sock, ifreq* block, const command_entry* entry, const port_words* place,
                        const control_write* write, bool names_option);

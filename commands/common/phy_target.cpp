@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "commands/common/phy_target.h"
 
-#include "cli/command_table.h"
+#include "words/command_row.h"
 #include "phy/interface.h"
 #include "report/json_writer.h"
 
-bool settle_target(int sock, ifreq* block, const command_entry* entry, char* const* port_args, absent_port absent,
+bool settle_target(int sock, ifreq* block, const command_entry* entry, const port_words* place, absent_port absent,
                    unknown_count unknown, command_report* report, phy_target* target)
 {
     begin_report(report, entry->name, block);
@@ -13,7 +13,7 @@ bool settle_target(int sock, ifreq* block, const command_entry* entry, char* con
         command_help(entry);
         return false;
     }
-    if (!choose_ports(sock, block, port_args, absent, unknown, &target->ports)) {
+    if (!choose_ports(sock, block, place, absent, unknown, &target->ports)) {
         command_help(entry);
         refuse_report(report);
         return false;

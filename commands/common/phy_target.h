@@ -14,11 +14,11 @@ struct phy_target {
     int base; // the driver's PHY address; a port is OR-ed into it
 };
 
-// Settles the ports of `port_args` and asks the driver's PHY address. false
+// Settles the ports of `place` and asks the driver's PHY address. false
 // when the run ends here: after the command's help when the ports are
 // refused, or after the message when the address is; in JSON a document
 // then comes out when a request failed. The command then fails.
-bool settle_target(int sock, ifreq* block, const command_entry* entry, char* const* port_args, absent_port absent,
+bool settle_target(int sock, ifreq* block, const command_entry* entry, const port_words* place, absent_port absent,
                    unknown_count unknown, command_report* report, phy_target* target);
 
 // The PHY address of `port`.

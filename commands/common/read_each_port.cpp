@@ -4,12 +4,12 @@
 #include "commands/common/phy_target.h"
 #include "report/json_writer.h"
 
-int read_each_port(int sock, ifreq* block, const command_entry* entry, char* const* port_args, port_reader read,
+int read_each_port(int sock, ifreq* block, const command_entry* entry, const port_words* place, port_reader read,
                    port_json json_fields, ports_prepare prepare)
 {
     command_report report;
     phy_target target;
-    if (!settle_target(sock, block, entry, port_args, absent_port::ask_switch, unknown_count::one_phy, &report,
+    if (!settle_target(sock, block, entry, place, absent_port::ask_switch, unknown_count::one_phy, &report,
                        &target))
         return -1;
     if (prepare != nullptr && !prepare(sock, block, entry, &target))

@@ -5,6 +5,8 @@
 // port's reads and report in turn.
 #pragma once
 
+#include "phy/port_selection.h"
+
 #include <net/if.h>
 
 struct command_entry;
@@ -20,7 +22,7 @@ using port_json = void (*)();
 // settled; false after the message ends the run.
 using ports_prepare = bool (*)(int sock, ifreq* block, const command_entry* entry, const phy_target* target);
 
-// `port_args`: where a port keyword may stand. Returns the command's result:
+// `place`: what stands where a port keyword may. Returns the command's result:
 // 0, or -1 when the command line was refused or a read failed on any port.
-int read_each_port(int sock, ifreq* block, const command_entry* entry, char* const* port_args, port_reader read,
+int read_each_port(int sock, ifreq* block, const command_entry* entry, const port_words* place, port_reader read,
                    port_json json_fields, ports_prepare prepare = nullptr);

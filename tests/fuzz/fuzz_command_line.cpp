@@ -23,7 +23,9 @@
 
 #include "cli/command_table.h"
 #include "cli/dispatch.h"
-#include "phy/arguments.h"
+#include "words/numbers.h"
+#include "words/own_lines.h"
+#include "words/port_place.h"
 #include "tests/sim/sim_driver.h"
 
 #include <cerrno>

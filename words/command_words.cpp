@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "commands/common/command_words.h"
+#include "words/command_words.h"
 
-#include "cli/command_table.h"
-#include "phy/arguments.h"
+#include "words/command_row.h"
+#include "words/numbers.h"
+#include "words/port_place.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -30,7 +31,7 @@ bool read_target(const command_entry* entry, char** args, int* next, command_wor
 {
     char* keyword = args[*next];
     char* number = args[*next + 1];
-    if (words->target[0] != nullptr) {
+    if (words->target.kind != port_words::none) {
         refuse_words(entry, keyword, number, "a port or PHY address is named already");
         return false;
     }
@@ -44,8 +45,7 @@ bool read_target(const command_entry* entry, char** args, int* next, command_wor
         refuse_words(entry, keyword, number, "a port number or all must follow");
         return false;
     }
-    words->target[0] = keyword;
-    words->target[1] = number;
+    words->target = read_port_place(&args[*next]);
     *next += 2;
     return true;
 }
@@ -110,13 +110,4 @@ bool read_command_words(const command_entry* entry, char** args, const word_rule
         return false;
     }
     return true;
-}
-
-bool names_own_target(char* const* args)
-{
-    for (int i = 0; args[i] != nullptr; ++i) {
-        if (is_word(args[i], "phy") || (is_port_keyword(args[i]) && is_word(args[i + 1], "all")))
-            return true;
-    }
-    return false;
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// How the PHY commands read their arguments: the register, the value, the
-// port keyword and the port number. Each reader takes the whole argument:
-// anything left over after the number refuses it.
+// The numbers of a command line: registers, values, masks, ranges, ports,
+// addresses and seconds. Each reader takes the whole word: anything left
+// over after the number refuses it.
 #pragma once
 
 // A register number: leading white space, an optional sign, then decimal
@@ -24,9 +24,6 @@ bool is_masked_value(const char* text);
 // outside the mask. Null, or why the text is refused: "a mask of 0 writes
 // no bit". The text is as it was on return.
 const char* read_masked_value(char* text, int* value, int* mask);
-
-// port, ports and port2 all count: only the first four characters are compared.
-bool is_port_keyword(const char* arg);
 
 // A port number: leading white space, an optional sign, then decimal digits
 // to the end. A number beyond the signed 32-bit range stops at the nearest

@@ -5,6 +5,8 @@
 // line that names the word and says why, then the command's help.
 #pragma once
 
+#include "phy/port_selection.h"
+
 struct command_entry;
 
 // What a command takes besides its target.
@@ -18,9 +20,8 @@ struct word_rules {
 struct command_words {
     char* values[4];
     int value_count;
-    // Where the port rules look: "port" and a number or "all", "phy" and an
-    // address, or nothing; null-terminated, as a command line is.
-    char* target[3];
+    port_words target; // port N, port all, phy N, or none
+
     int wait_seconds; // -1: none named
 };
 
@@ -28,10 +29,6 @@ struct command_words {
 // target words (port N, port all, phy N) and "wait SECONDS" may stand
 // anywhere among the command's own words. false after the refusal.
 bool read_command_words(const command_entry* entry, char** args, const word_rules* rules, command_words* words);
-
-// Whether a line of one of the four commands of old is zorvex's own instead:
-// a word among `args` names a PHY by its address, or every port.
-bool names_own_target(char* const* args);
 
 // The one line of a refused word, before the command's help: "dump: 6-4: a
 // range goes from low to high". `word` may be two words, "wait 1.5".

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "phy/arguments.h"
+#include "words/numbers.h"
 
 #include <limits.h>
+#include <string.h>
 
 namespace {
 
@@ -152,30 +153,15 @@ const char* read_mmd_registers(const char* text, int* first, int* last)
     return nullptr;
 }
 
-namespace {
-
-// The first slash of `text`, or null. (strchr would bring a part of the C
-// library that nothing else uses.)
-char* find_slash(char* text)
-{
-    for (; *text != '\0'; ++text) {
-        if (*text == '/')
-            return text;
-    }
-    return nullptr;
-}
-
-} // namespace
-
 bool is_masked_value(const char* text)
 {
-    return find_slash(const_cast<char*>(text)) != nullptr;
+    return strchr(text, '/') != nullptr;
 }
 
 const char* read_masked_value(char* text, int* value, int* mask)
 {
-    char* slash = find_slash(text);
-    if (slash == nullptr || find_slash(slash + 1) != nullptr)
+    char* slash = strchr(text, '/');
+    if (slash == nullptr || strchr(slash + 1, '/') != nullptr)
         return "one slash only";
     if (slash == text || slash[1] == '\0')
         return "a value and a mask";
@@ -193,12 +179,6 @@ const char* read_masked_value(char* text, int* value, int* mask)
         why = "a value bit outside the mask";
     *slash = '/';
     return why;
-}
-
-bool is_port_keyword(const char* arg)
-{
-    // One character at a time, so a shorter argument ends the test.
-    return arg[0] == 'p' && arg[1] == 'o' && arg[2] == 'r' && arg[3] == 't';
 }
 
 bool read_port_number(const char* text, int* port)
