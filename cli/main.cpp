@@ -2,18 +2,15 @@
 #include "cli/dispatch.h"
 #include "report/report.h"
 
-#include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 namespace {
 
-// Whether `descriptor` is open: the kernel answers EBADF only for one that
-// is not. Asked with lseek rather than fcntl(F_GETFD), the same answer
-// without the C library's fcntl, some 400 bytes of the static binary.
 bool is_open(int descriptor)
 {
-    return lseek(descriptor, 0, SEEK_CUR) != -1 || errno != EBADF;
+    return fcntl(descriptor, F_GETFD) != -1;
 }
 
 } // namespace

@@ -19,9 +19,8 @@
 namespace {
 
 // The words of MODES, as media-type spells its options, one a row of
-// `abilities`. 100BASE-T4 has none: an advertisement clears it. The words
-// stand in the rows, with no pointer to relocate at start.
-constexpr char mode_words[][11] = {"1000FD", "1000HD", "100FD", "", "100HD", "10FD", "10HD", "pause", "asym-pause"};
+// `abilities`. 100BASE-T4 has none: an advertisement clears it.
+constexpr const char* mode_words[] = {"1000FD", "1000HD", "100FD", "", "100HD", "10FD", "10HD", "pause", "asym-pause"};
 static_assert(sizeof mode_words / sizeof mode_words[0] == ability_count);
 
 // The advertisement before the restart that puts it to use.
@@ -41,14 +40,11 @@ struct advertise_run {
     int reported; // the ports reported so far: the reports go in port order
     phy_registers abilities; // what a port's PHY can do
     port_failure failures[max_switch_ports]; // the first of a port's reads and writes that failed
+    info_view view; // a port's report
 };
 
-// Off the stack, where an array would cost every frame that holds it a
-// stack guard.
-advertise_run run;
-
 // MODES, its items cut out in turn. false after the refusal.
-bool read_modes(const command_entry* entry, char* word)
+bool read_modes(const command_entry* entry, char* word, advertise_run* run)
 {
     for (char* item = word; item != nullptr;) {
         char* end = item;
@@ -70,28 +66,29 @@ bool read_modes(const command_entry* entry, char* word)
             return false;
         }
         *end = ending;
-        run.wanted |= 1U << row;
+        run->wanted |= 1U << row;
         item = ending == ',' ? end + 1 : nullptr;
     }
-    if ((run.wanted & media_abilities) == 0) {
+    if ((run->wanted & media_abilities) == 0) {
         refuse_word(entry, word, "no media among the modes");
         return false;
     }
     // Pause is the MAC's to offer, and its driver sets it: a list that names
     // none leaves it as it is.
-    run.cleared = media_abilities | ((run.wanted & pause_abilities) != 0 ? pause_abilities : 0);
+    run->cleared = media_abilities | ((run->wanted & pause_abilities) != 0 ? pause_abilities : 0);
     return true;
 }
 
 // Registers 1 and 15 of every port, before any write: a mode that one PHY
 // cannot do refuses the whole line, and so does a PHY whose abilities
 // cannot be read. false after the message.
-bool check_abilities(int sock, ifreq* block, const command_entry* entry, const phy_target* target)
+bool check_abilities(int sock, ifreq* block, const command_entry* entry, const phy_target* target,
+                     advertise_run* run)
 {
     for (int i = 0; i < target->ports.count; ++i) {
         int phy = target_phy(target, target->ports.first + i);
         // Registers 1 and 15 alone count here.
-        phy_registers* regs = &run.abilities;
+        phy_registers* regs = &run->abilities;
         int status = mii_read_register(sock, block, phy, MII_BMSR);
         if (status < 0)
             return false;
@@ -105,8 +102,8 @@ bool check_abilities(int sock, ifreq* block, const command_entry* entry, const p
             regs->regs[MII_ESTATUS] = static_cast<unsigned short>(extended);
         }
         if (has_gigabit(regs))
-            run.gigabit |= 1U << i;
-        unsigned missing = run.wanted & ~(abilities_held(regs, own_column) | pause_abilities);
+            run->gigabit |= 1U << i;
+        unsigned missing = run->wanted & ~(abilities_held(regs, own_column) | pause_abilities);
         if (missing != 0) {
             fprintf(stderr, "%s: %s: the PHY at address %d cannot do it\n", entry->name,
                     mode_words[__builtin_ctz(missing)], phy);
@@ -119,21 +116,22 @@ bool check_abilities(int sock, ifreq* block, const command_entry* entry, const p
 // Every port is written before the one pause, so that a switch's ports
 // negotiate at once. A port's first failed request ends its writes, as
 // nothing is written from a value not read, and is told with its report.
-bool write_ports(int sock, ifreq* block, const command_entry* entry, const phy_target* target)
+bool write_ports(int sock, ifreq* block, const command_entry* entry, const phy_target* target, void* state)
 {
-    if (!check_abilities(sock, block, entry, target))
+    advertise_run* run = static_cast<advertise_run*>(state);
+    if (!check_abilities(sock, block, entry, target, run))
         return false;
-    run.every_port = target->ports.all;
+    run->every_port = target->ports.all;
     for (int i = 0; i < target->ports.count; ++i) {
         int phy = target_phy(target, target->ports.first + i);
         // Registers 4, 9 (where the PHY has it) and 0, each read, changed and
         // written.
         for (unsigned char reg : written_registers) {
             bool gigabit = reg == MII_CTRL1000;
-            if (gigabit && (run.gigabit >> i & 1) == 0)
+            if (gigabit && (run->gigabit >> i & 1) == 0)
                 continue;
-            unsigned clear = advertised_bits(run.cleared, gigabit);
-            unsigned set = advertised_bits(run.wanted, gigabit);
+            unsigned clear = advertised_bits(run->cleared, gigabit);
+            unsigned set = advertised_bits(run->wanted, gigabit);
             if (reg == MII_BMCR) {
                 clear = 0;
                 set = BMCR_ANENABLE | BMCR_ANRESTART;
@@ -146,7 +144,7 @@ bool write_ports(int sock, ifreq* block, const command_entry* entry, const phy_t
                 if (mii_try_write_register(sock, block, phy, reg, static_cast<int>(value)) == 0)
                     continue;
             }
-            run.failures[i] = {request, errno};
+            run->failures[i] = {request, errno};
             break;
         }
     }
@@ -157,15 +155,21 @@ bool write_ports(int sock, ifreq* block, const command_entry* entry, const phy_t
 // The port's failed request, if any, under its header (and with every port,
 // in its own record too), then info's view: what it advertises and what it
 // negotiated, 1000BASE-T included.
-bool report_port(int sock, ifreq* block, int phy)
+bool report_port(int sock, ifreq* block, int phy, void* state)
 {
-    const port_failure* failure = &run.failures[run.reported++];
+    advertise_run* run = static_cast<advertise_run*>(state);
+    const port_failure* failure = &run->failures[run->reported++];
     if (failure->error != 0) {
-        if (run.every_port)
+        if (run->every_port)
             note_request_failure(failure->request, -1, failure->error);
         mii_request_failed(block, failure->request, failure->error);
     }
-    return read_info(sock, block, phy) && failure->error == 0;
+    return read_info(sock, block, phy, &run->view) && failure->error == 0;
+}
+
+void report_json(const void* state)
+{
+    info_json(&static_cast<const advertise_run*>(state)->view);
 }
 
 } // namespace
@@ -177,12 +181,13 @@ int handle_advertise(int sock, ifreq* block, const command_entry* entry, char** 
 {
     constexpr word_rules rules = {1, 1, false, "a list of modes"};
     command_words words;
-    run = {};
     if (!read_command_words(entry, &argv[3], &rules, &words))
         return -1;
-    if (!read_modes(entry, words.values[0])) {
+    advertise_run run{};
+    if (!read_modes(entry, words.values[0], &run)) {
         command_help(entry);
         return -1;
     }
-    return read_each_port(sock, block, entry, &words.target, report_port, info_json, write_ports);
+    const port_steps steps = {write_ports, report_port, report_json, &run};
+    return read_each_port(sock, block, entry, &words.target, &steps);
 }

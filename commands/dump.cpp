@@ -12,48 +12,49 @@
 
 namespace {
 
-// What a port's dump read. Off the stack, where an array would cost every
-// frame that holds it a stack guard.
-struct {
+// What a port's dump read.
+struct dump_state {
     int first;
     int last;
     int values[32]; // by register; -1: the read failed
-} dumped;
+};
 
 // Whether a PHY answers, as the link status report and info tell it: known
 // when registers 0 and 1 were both read.
-bool tells_transceiver()
+bool tells_transceiver(const dump_state* dumped)
 {
-    return dumped.first == 0 && dumped.last >= 1 && dumped.values[0] >= 0 && dumped.values[1] >= 0;
+    return dumped->first == 0 && dumped->last >= 1 && dumped->values[0] >= 0 && dumped->values[1] >= 0;
 }
 
-bool dumped_transceiver()
+bool dumped_transceiver(const dump_state* dumped)
 {
-    return dumped.values[0] != 0xFFFF && dumped.values[1] != 0;
+    return dumped->values[0] != 0xFFFF && dumped->values[1] != 0;
 }
 
-bool dump_registers(int sock, ifreq* block, int phy)
+bool dump_registers(int sock, ifreq* block, int phy, void* state)
 {
+    dump_state* dumped = static_cast<dump_state*>(state);
     bool read_all = true;
     // A failed read has its message where it happened, and the dump goes on.
-    for (int reg = dumped.first; reg <= dumped.last; ++reg) {
+    for (int reg = dumped->first; reg <= dumped->last; ++reg) {
         int value = mii_read_register(sock, block, phy, reg);
-        dumped.values[reg] = value;
+        dumped->values[reg] = value;
         if (value < 0)
             read_all = false;
         else if (!json_report())
             fprintf(stderr, "mii register %d is 0x%04x\n", reg, static_cast<unsigned int>(value));
     }
-    if (!json_report() && tells_transceiver() && !dumped_transceiver())
+    if (!json_report() && tells_transceiver(dumped) && !dumped_transceiver(dumped))
         fputs("  No MII transceiver present!.\n", stderr);
     return read_all;
 }
 
-void dump_json()
+void dump_json(const void* state)
 {
-    if (tells_transceiver())
-        json_field_bool("transceiver", dumped_transceiver());
-    json_register_list(dumped.first, dumped.last, &dumped.values[dumped.first]);
+    const dump_state* dumped = static_cast<const dump_state*>(state);
+    if (tells_transceiver(dumped))
+        json_field_bool("transceiver", dumped_transceiver(dumped));
+    json_register_list(dumped->first, dumped->last, &dumped->values[dumped->first]);
 }
 
 } // namespace
@@ -65,8 +66,7 @@ int handle_dump(int sock, ifreq* block, const command_entry* entry, char** argv)
     // Registers 16 to 31 are the vendor's: some clear on read or latch, and
     // some drivers refuse or hang on them. Only a range that names them
     // reads them.
-    dumped.first = 0;
-    dumped.last = 15;
+    dump_state dumped = {0, 15, {}};
     constexpr word_rules rules = {0, 1, false, nullptr};
     command_words words;
     if (!read_command_words(entry, &argv[3], &rules, &words))
@@ -78,5 +78,6 @@ int handle_dump(int sock, ifreq* block, const command_entry* entry, char** argv)
             return -1;
         }
     }
-    return read_each_port(sock, block, entry, &words.target, dump_registers, dump_json);
+    const port_steps steps = {nullptr, dump_registers, dump_json, &dumped};
+    return read_each_port(sock, block, entry, &words.target, &steps);
 }

@@ -23,15 +23,13 @@ constexpr unsigned char info_reads[] = {MII_BMCR,      MII_BMSR, MII_BMSR,    MI
                                         MII_ADVERTISE, MII_LPA,  MII_ESTATUS, MII_CTRL1000, MII_STAT1000};
 
 // A bit that the view tells after the identifier: its JSON key, and its
-// text when set and when clear. The texts stand in the rows: pointers would
-// need 30 relocations at start, which would push the dynamic build's
-// relocation table past its page.
+// text when set and when clear.
 struct view_flag {
     unsigned char reg;
     unsigned short bits;
-    char key[26];
-    char when_set[30];
-    char when_clear[32];
+    const char* key;
+    const char* when_set;
+    const char* when_clear;
 };
 
 // The control and status lines, then, after the columns of abilities, what
@@ -50,17 +48,6 @@ constexpr view_flag view_flags[] = {
     {MII_ESTATUS, gigabit_status_bits, "gigabit", "", ""},
 };
 constexpr int flags_before_columns = 8;
-
-struct info_state {
-    phy_registers phy;
-    int address;
-    bool decoded;  // every read it needed answered
-    bool transceiver;
-};
-
-// What a port's reads left. Off the stack, where an array would cost every
-// frame that holds it a stack guard.
-info_state port_state;
 
 // A column of abilities, a bit for each row: a member, or in text a line of
 // its own (unended).
@@ -149,7 +136,7 @@ void write_media(const phy_registers* phy, bool json)
 }
 
 // The decoded view, in the report's form.
-void write_info(const info_state* state)
+void write_info(const info_view* state)
 {
     bool json = json_report();
     if (json)
@@ -166,9 +153,8 @@ void write_info(const info_state* state)
 
 } // namespace
 
-bool read_info(int sock, ifreq* block, int phy)
+bool read_info(int sock, ifreq* block, int phy, info_view* state)
 {
-    info_state* state = &port_state;
     *state = {};
     state->address = phy;
     unsigned short* regs = state->phy.regs;
@@ -204,11 +190,25 @@ bool read_info(int sock, ifreq* block, int phy)
     return read_all;
 }
 
-void info_json()
+void info_json(const info_view* view)
 {
-    if (port_state.decoded)
-        write_info(&port_state);
+    if (view->decoded)
+        write_info(view);
 }
+
+namespace {
+
+bool read_port(int sock, ifreq* block, int phy, void* view)
+{
+    return read_info(sock, block, phy, static_cast<info_view*>(view));
+}
+
+void port_json(const void* view)
+{
+    info_json(static_cast<const info_view*>(view));
+}
+
+} // namespace
 
 // info [port N|port all]: the PHY's identifier, control, status and
 // abilities, its partner's, and the media, decoded.
@@ -218,5 +218,7 @@ int handle_info(int sock, ifreq* block, const command_entry* entry, char** argv)
     command_words words;
     if (!read_command_words(entry, &argv[3], &rules, &words))
         return -1;
-    return read_each_port(sock, block, entry, &words.target, read_info, info_json);
+    info_view view;
+    const port_steps steps = {nullptr, read_port, port_json, &view};
+    return read_each_port(sock, block, entry, &words.target, &steps);
 }

@@ -3,12 +3,22 @@
 // shares.
 #pragma once
 
+#include "phy/register_decode.h"
+
 #include <net/if.h>
 
-// Reads the PHY at `phy` and, in text, writes its view; false after a
-// failed read's message. The view of a PHY with 1000BASE-T tells its
-// gigabit media too.
-bool read_info(int sock, ifreq* block, int phy);
+// What info read of one PHY.
+struct info_view {
+    phy_registers phy;
+    int address;
+    bool decoded;  // every read it needed answered
+    bool transceiver;
+};
 
-// The JSON members of the view that read_info kept.
-void info_json();
+// Reads the PHY at `phy` into `view` and, in text, writes the view; false
+// after a failed read's message. The view of a PHY with 1000BASE-T tells
+// its gigabit media too.
+bool read_info(int sock, ifreq* block, int phy, info_view* view);
+
+// The JSON members of the view.
+void info_json(const info_view* view);

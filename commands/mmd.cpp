@@ -13,9 +13,8 @@
 namespace {
 
 // What an mmd or mmd-c22 line asks, one register written when a value is
-// named, or a range read; and what a port's requests gave. Off the stack,
-// where an array would cost every frame that holds it a stack guard.
-struct {
+// named, or a range read; and what a port's requests gave.
+struct mmd_run {
     const command_entry* entry;
     const mmd_access* access;
     int dev;
@@ -26,114 +25,116 @@ struct {
     int mask;
     int written; // the value written; -1: the write failed; -2: not sent
     int values[256]; // by register from the first; -1: not read
-} mmd;
+};
 
 // The values of the line: false after the refused word's line.
-bool read_mmd_words(char** values, int count)
+bool read_mmd_words(char** values, int count, mmd_run* run)
 {
     char* word = values[0];
     const char* why = nullptr;
     // Numbered as an address is; device 0 stands for clause 22 itself in
     // the devices-in-package registers, and is none.
-    if (!read_phy_address(word, &mmd.dev) || mmd.dev == 0) {
+    if (!read_phy_address(word, &run->dev) || run->dev == 0) {
         why = "a device from 1 to 31";
     } else {
         word = values[1];
-        why = read_mmd_registers(word, &mmd.first, &mmd.last);
+        why = read_mmd_registers(word, &run->first, &run->last);
     }
     if (why == nullptr && count == 3) {
         word = values[2];
-        mmd.writing = true;
-        if (mmd.first != mmd.last)
+        run->writing = true;
+        if (run->first != run->last)
             why = "a range is read, not written";
         else if (is_masked_value(word))
-            why = read_masked_value(word, &mmd.value, &mmd.mask);
-        else if (read_register_value(word, &mmd.value))
-            mmd.mask = 0xFFFF;
+            why = read_masked_value(word, &run->value, &run->mask);
+        else if (read_register_value(word, &run->value))
+            run->mask = 0xFFFF;
         else
             why = "a value from 0 to 0xffff";
     }
     if (why != nullptr)
-        refuse_word(mmd.entry, word, why);
+        refuse_word(run->entry, word, why);
     return why == nullptr;
 }
 
 // The value written, or -1 when the write failed, or -2 when it was not
 // sent: the bus was not to be trusted with it, or the read of the bits
 // that the mask keeps failed.
-int write_register(int sock, ifreq* block, int phy)
+int write_register(int sock, ifreq* block, int phy, const mmd_run* run)
 {
     // Registers 13 and 14 are clause 22's own: only a clause-45 frame can
     // be taken for another register.
-    if (mmd.access == &clause45_frames) {
-        clause45_bus bus = check_clause45_bus(sock, block, phy, mmd.dev);
+    if (run->access == &clause45_frames) {
+        clause45_bus bus = check_clause45_bus(sock, block, phy, run->dev);
         if (bus != clause45_bus::speaks) {
             if (bus != clause45_bus::failed)
-                fprintf(stderr, "mmd: not written: device %d of PHY %d %s\n", mmd.dev, phy,
+                fprintf(stderr, "mmd: not written: device %d of PHY %d %s\n", run->dev, phy,
                         bus == clause45_bus::no_device ? "does not answer"
                                                        : "reads as clause 22 does; the bus may not speak clause 45");
             return -2;
         }
     }
-    int value = mmd.value;
-    if (mmd.mask != 0xFFFF) {
-        int old = mmd.access->read(sock, block, phy, mmd.dev, mmd.first);
+    int value = run->value;
+    if (run->mask != 0xFFFF) {
+        int old = run->access->read(sock, block, phy, run->dev, run->first);
         if (old < 0)
             return -2;
-        value = (old & ~mmd.mask) | (value & mmd.mask);
+        value = (old & ~run->mask) | (value & run->mask);
     }
-    return mmd.access->write(sock, block, phy, mmd.dev, mmd.first, value) < 0 ? -1 : value;
+    return run->access->write(sock, block, phy, run->dev, run->first, value) < 0 ? -1 : value;
 }
 
 // A write, then the register read back, as reg does, even after the write
 // failed; or every register of the range. In text each line as it is read.
-bool access_port(int sock, ifreq* block, int phy)
+bool access_port(int sock, ifreq* block, int phy, void* state)
 {
-    mmd.values[0] = -1;
-    mmd.written = mmd.writing ? write_register(sock, block, phy) : 0;
-    if (mmd.written == -2)
+    mmd_run* run = static_cast<mmd_run*>(state);
+    run->values[0] = -1;
+    run->written = run->writing ? write_register(sock, block, phy, run) : 0;
+    if (run->written == -2)
         return false;
-    bool done = mmd.written >= 0;
-    for (int reg = mmd.first; reg <= mmd.last; ++reg) {
-        int value = mmd.access->read(sock, block, phy, mmd.dev, reg);
-        mmd.values[reg - mmd.first] = value;
+    bool done = run->written >= 0;
+    for (int reg = run->first; reg <= run->last; ++reg) {
+        int value = run->access->read(sock, block, phy, run->dev, reg);
+        run->values[reg - run->first] = value;
         if (value < 0)
             done = false;
         else if (!json_report())
-            fprintf(stderr, "mmd register %d.%d is 0x%04x\n", mmd.dev, reg, static_cast<unsigned int>(value));
+            fprintf(stderr, "mmd register %d.%d is 0x%04x\n", run->dev, reg, static_cast<unsigned int>(value));
     }
     return done;
 }
 
-void mmd_json()
+void mmd_json(const void* state)
 {
-    json_field_number("device", mmd.dev);
-    if (mmd.first != mmd.last) {
-        json_register_list(mmd.first, mmd.last, mmd.values);
+    const mmd_run* run = static_cast<const mmd_run*>(state);
+    json_field_number("device", run->dev);
+    if (run->first != run->last) {
+        json_register_list(run->first, run->last, run->values);
         return;
     }
-    if (mmd.writing && mmd.written >= 0)
-        json_field_number("written", mmd.written);
-    json_register_fields(mmd.first, mmd.values[0]);
+    if (run->writing && run->written >= 0)
+        json_field_number("written", run->written);
+    json_register_fields(run->first, run->values[0]);
 }
 
 // mmd and mmd-c22 DEV REG|N-M [VALUE|VALUE/MASK] [port N|port all|phy N]:
 // the same command, each with its pair of access functions.
 int access_mmd(const command_entry* entry, const mmd_access* access, int sock, ifreq* block, char** argv)
 {
-    // Set afresh, for the fuzzer's runs in one process.
-    mmd.entry = entry;
-    mmd.access = access;
-    mmd.writing = false;
     constexpr word_rules rules = {2, 3, false, "a device and a register"};
     command_words words;
     if (!read_command_words(entry, &argv[3], &rules, &words))
         return -1;
-    if (!read_mmd_words(words.values, words.value_count)) {
+    mmd_run run{};
+    run.entry = entry;
+    run.access = access;
+    if (!read_mmd_words(words.values, words.value_count, &run)) {
         command_help(entry);
         return -1;
     }
-    return read_each_port(sock, block, entry, &words.target, access_port, mmd_json);
+    const port_steps steps = {nullptr, access_port, mmd_json, &run};
+    return read_each_port(sock, block, entry, &words.target, &steps);
 }
 
 } // namespace

@@ -29,9 +29,8 @@ struct address_state {
     bool link;
 };
 
-// What each address answered. Off the stack, where an array would cost every
-// frame that holds it a stack guard.
-address_state bus[bus_addresses];
+// What each address answered.
+using bus_state = address_state[bus_addresses];
 
 // Register 1 first, alone: where it is refused or says that no PHY is there
 // (0xFFFF is a bus that nothing drives, 0 a device that is no PHY), nothing
@@ -62,7 +61,7 @@ void probe_address(int sock, ifreq* block, int address, address_state* state)
     state->link = (status & BMSR_LSTATUS) != 0;
 }
 
-bool refused_with(int address, int error)
+bool refused_with(const bus_state& bus, int address, int error)
 {
     return address >= 0 && address < bus_addresses && bus[address].what == found::refused &&
            bus[address].error == error;
@@ -70,24 +69,24 @@ bool refused_with(int address, int error)
 
 // The addresses refused with `error`, from `first` on, as ranges:
 // "addresses 0-15 and 17-31" or "address 4".
-void write_refused_addresses(int first, int error)
+void write_refused_addresses(const bus_state& bus, int first, int error)
 {
     int ranges = 0;
     int total = 0;
     for (int address = first; address < bus_addresses; ++address) {
-        if (!refused_with(address, error))
+        if (!refused_with(bus, address, error))
             continue;
         ++total;
-        if (!refused_with(address - 1, error))
+        if (!refused_with(bus, address - 1, error))
             ++ranges;
     }
     fputs(total == 1 ? "address " : "addresses ", stderr);
     int written = 0;
     for (int address = first; address < bus_addresses; ++address) {
-        if (!refused_with(address, error) || refused_with(address - 1, error))
+        if (!refused_with(bus, address, error) || refused_with(bus, address - 1, error))
             continue;
         int last = address;
-        while (refused_with(last + 1, error))
+        while (refused_with(bus, last + 1, error))
             ++last;
         if (written > 0)
             fputs(written + 1 == ranges ? " and " : ", ", stderr);
@@ -101,16 +100,16 @@ void write_refused_addresses(int first, int error)
 }
 
 // One line for each errno, in the order of the first address it refused.
-void write_refusals()
+void write_refusals(const bus_state& bus)
 {
     for (int address = 0; address < bus_addresses; ++address) {
         if (bus[address].what != found::refused)
             continue;
         bool told = false;
         for (int before = 0; before < address && !told; ++before)
-            told = refused_with(before, bus[address].error);
+            told = refused_with(bus, before, bus[address].error);
         if (!told)
-            write_refused_addresses(address, bus[address].error);
+            write_refused_addresses(bus, address, bus[address].error);
     }
 }
 
@@ -159,6 +158,7 @@ int handle_scan(int sock, ifreq* block, const command_entry* entry, char** argv)
     }
 
     bool json = json_report();
+    bus_state bus;
     int phys = 0;
     int refused = 0;
     for (int address = 0; address < bus_addresses; ++address) {
@@ -175,7 +175,7 @@ int handle_scan(int sock, ifreq* block, const command_entry* entry, char** argv)
     collect_request_failures(nullptr);
     if (phys == 0 && refused < bus_addresses && !json)
         fputs("no PHY found\n", stderr);
-    write_refusals();
+    write_refusals(bus);
 
     // Nothing could be read: the run fails, and its document is the one of a
     // run that ends before any PHY, with every refused request.

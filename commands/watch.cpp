@@ -29,28 +29,22 @@ bool same_state(const link_state& now, const link_state& before)
 }
 
 // What follows the interface's name in a line: " port 2", " phy 7", or
-// nothing for its one PHY. Put together by hand: snprintf would bring the C
-// library's string formatting, some 700 bytes of the static binary, for
-// this alone.
-void where_text(const phy_target* target, int port, char (&where)[12])
+// nothing for its one PHY.
+void where_text(const phy_target* target, int port, char (&where)[20])
 {
-    static_assert(max_switch_ports <= 100, "two digits");
-    const char* word = target->ports.by_address ? " phy " : target->ports.named ? " port " : "";
-    int length = 0;
-    for (; word[length] != '\0'; ++length)
-        where[length] = word[length];
-    if (length > 0 && port >= 10)
-        where[length++] = static_cast<char>('0' + port / 10);
-    if (length > 0)
-        where[length++] = static_cast<char>('0' + port % 10);
-    where[length] = '\0';
+    if (target->ports.by_address)
+        snprintf(where, sizeof where, " phy %d", port);
+    else if (target->ports.named)
+        snprintf(where, sizeof where, " port %d", port);
+    else
+        where[0] = '\0';
 }
 
 // One line, in one write: stderr is unbuffered.
 void print_state(const char* time, const ifreq* block, const phy_target* target, int port,
                  const link_state* state)
 {
-    char where[12];
+    char where[20];
     where_text(target, port, where);
     const char* link = state->link ? "link up" : "link down";
     if (!state->transceiver)

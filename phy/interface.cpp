@@ -15,8 +15,8 @@ const char* waiting_name = nullptr;
 bool open_interface(int sock, ifreq* block, const char* name, interface_names rule)
 {
     // Three characters, case-sensitive: eth and ethernet9 pass, ETH0 does
-    // not. Compared one at a time, so a shorter name ends the test.
-    if (rule == interface_names::eth_only && (name[0] != 'e' || name[1] != 't' || name[2] != 'h')) {
+    // not.
+    if (rule == interface_names::eth_only && strncmp(name, "eth", 3) != 0) {
         fprintf(stderr, "invalid interface name %sx\n", name);
         return false;
     }

@@ -32,11 +32,9 @@ enum ability_column { own_column, advertised_column, partner_column };
 
 // An ability by its name and its bit in each column: registers 1, 4 and 5,
 // or for 1000BASE-T registers 15, 9 and 10. The name without -FD is half
-// duplex, as in the link status report. The names stand in the rows, as
-// the texts of info's view do: a pointer would need a relocation at start,
-// and the dynamic build's relocation table would no longer fit its page.
+// duplex, as in the link status report.
 struct ability {
-    char name[13];
+    const char* name;
     bool gigabit;
     unsigned short bits[3];
 };

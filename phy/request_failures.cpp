@@ -7,10 +7,9 @@ namespace {
 
 request_failures* collecting = nullptr;
 
-// The names stand in the rows themselves: no pointer to relocate at start.
 struct named_request {
     unsigned short request;
-    char name[19];
+    const char* name;
 };
 
 constexpr named_request request_names[] = {

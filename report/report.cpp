@@ -14,10 +14,9 @@ bool json = false;
 bool error_open = true;
 bool output_open = true;
 
-// The names stand in the rows themselves: no pointer to relocate at start.
 struct errno_name {
     int error;
-    char name[12];
+    const char* name;
 };
 
 // The errors a driver request can meet, by the names scripts test for.
