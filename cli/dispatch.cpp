@@ -5,6 +5,7 @@
 #include "cli/leading_options.h"
 #include "words/own_lines.h"
 #include "phy/interface.h"
+#include "phy/mii_access.h"
 #include "phy/request_failures.h"
 #include "report/report.h"
 
@@ -56,7 +57,9 @@ int zorvex_run(int argc, char** argv)
     int result = -1;
     // A line of zorvex's own has its words read first, and refused before
     // any request; its command then confirms the interface, by any name.
-    if (is_own_line(entry, &argv[3])) {
+    bool own_line = is_own_line(entry, &argv[3]);
+    name_registers_in_messages(own_line);
+    if (own_line) {
         expect_interface(argv[1]);
         result = entry->handler(sock, &block, entry, argv);
     } else if (open_interface(sock, &block, argv[1], interface_names::eth_only)) {

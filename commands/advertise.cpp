@@ -5,13 +5,13 @@
 #include "commands/common/read_each_port.h"
 #include "commands/handlers.h"
 #include "commands/info.h"
+#include "phy/gigabit_registers.h"
 #include "phy/mii_access.h"
 #include "phy/register_decode.h"
 #include "phy/request_failures.h"
+#include "phy/write_check.h"
 
-#include <errno.h>
 #include <linux/mii.h>
-#include <linux/sockios.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
@@ -26,20 +26,22 @@ static_assert(sizeof mode_words / sizeof mode_words[0] == ability_count);
 // The advertisement before the restart that puts it to use.
 constexpr unsigned char written_registers[] = {MII_ADVERTISE, MII_CTRL1000, MII_BMCR};
 
-// A request that failed before a port's report, told with it.
+// The first of a port's requests that failed, told with its report; or the
+// write that the PHY did not take, as it read back.
 struct port_failure {
-    unsigned long request;
-    int error;
+    request_failure failure;
+    unsigned written;
+    unsigned readback;
 };
 
 struct advertise_run {
+    const char* command;
     unsigned wanted;  // a bit for each row of `abilities`
     unsigned cleared; // the rows whose bits the advertisement sets or clears
     unsigned gigabit; // a bit for each port whose PHY has register 9
     bool every_port;
     int reported; // the ports reported so far: the reports go in port order
-    phy_registers abilities; // what a port's PHY can do
-    port_failure failures[max_switch_ports]; // the first of a port's reads and writes that failed
+    port_failure failures[max_switch_ports];
     info_view view; // a port's report
 };
 
@@ -81,41 +83,70 @@ bool read_modes(const command_entry* entry, char* word, advertise_run* run)
 
 // Registers 1 and 15 of every port, before any write: a mode that one PHY
 // cannot do refuses the whole line, and so does a PHY whose abilities
-// cannot be read. false after the message.
+// cannot be read. Where the driver refuses register 15, register 9 tells
+// whether the PHY has 1000BASE-T (gigabit_registers.h): it is then written
+// to clear what it advertises, and a 1000BASE-T mode, which the PHY cannot
+// be shown to do, is refused. false after the message.
 bool check_abilities(int sock, ifreq* block, const command_entry* entry, const phy_target* target,
                      advertise_run* run)
 {
     for (int i = 0; i < target->ports.count; ++i) {
         int phy = target_phy(target, target->ports.first + i);
         // Registers 1 and 15 alone count here.
-        phy_registers* regs = &run->abilities;
+        phy_registers regs{};
         int status = mii_read_register(sock, block, phy, MII_BMSR);
         if (status < 0)
             return false;
         // Where no PHY answers, the bus reads all ones: it can do nothing.
-        regs->regs[MII_BMSR] = static_cast<unsigned short>(status == 0xFFFF ? 0 : status);
-        regs->regs[MII_ESTATUS] = 0;
-        if (has_extended_status(regs)) {
-            int extended = mii_read_register(sock, block, phy, MII_ESTATUS);
-            if (extended < 0)
-                return false;
-            regs->regs[MII_ESTATUS] = static_cast<unsigned short>(extended);
-        }
-        if (has_gigabit(regs))
+        if (status == 0xFFFF)
+            status = 0;
+        regs.regs[MII_BMSR] = static_cast<unsigned short>(status);
+        const gigabit_probe probe = probe_gigabit(sock, block, phy, status);
+        if (probe.estatus >= 0)
+            regs.regs[MII_ESTATUS] = static_cast<unsigned short>(probe.estatus);
+        if (probe.sign != gigabit_sign::none)
             run->gigabit |= 1U << i;
-        unsigned missing = run->wanted & ~(abilities_held(regs, own_column) | pause_abilities);
-        if (missing != 0) {
-            fprintf(stderr, "%s: %s: the PHY at address %d cannot do it\n", entry->name,
-                    mode_words[__builtin_ctz(missing)], phy);
-            return false;
-        }
+        unsigned held = abilities_held(&regs, own_column) | pause_abilities;
+        unsigned missing = run->wanted & ~held;
+        if (missing == 0)
+            continue;
+        int row = __builtin_ctz(missing);
+        if (probe.sign == gigabit_sign::control && abilities[row].gigabit)
+            fprintf(stderr, "%s: %s: the PHY at address %d cannot be shown to do it: register 15 was refused\n",
+                    entry->name, mode_words[row], phy);
+        else
+            fprintf(stderr, "%s: %s: the PHY at address %d cannot do it\n", entry->name, mode_words[row], phy);
+        return false;
     }
     return true;
 }
 
+// Register `reg` of the PHY at `phy` read, changed and written, and read
+// back: false, with `failure` filled, when a request failed or the PHY did
+// not take the write.
+bool change_register(int sock, ifreq* block, int phy, int reg, unsigned clear, unsigned set, port_failure* failure)
+{
+    int old = mii_try_read_register(sock, block, phy, reg);
+    if (old < 0) {
+        failure->failure = last_request_failure();
+        return false;
+    }
+    unsigned value = (static_cast<unsigned>(old) & ~clear) | set;
+    int readback = -1;
+    if (mii_try_write_register(sock, block, phy, reg, static_cast<int>(value)) < 0 ||
+        (readback = mii_try_read_register(sock, block, phy, reg)) < 0) {
+        failure->failure = last_request_failure();
+        return false;
+    }
+    if (write_taken(0, reg, clear | set, value, static_cast<unsigned>(readback)))
+        return true;
+    *failure = {write_not_taken_failure(phy, reg), value, static_cast<unsigned>(readback)};
+    return false;
+}
+
 // Every port is written before the one pause, so that a switch's ports
-// negotiate at once. A port's first failed request ends its writes, as
-// nothing is written from a value not read, and is told with its report.
+// negotiate at once. A port's first failed request, or a write that its PHY
+// did not take, ends its writes, and is told with its report.
 bool write_ports(int sock, ifreq* block, const command_entry* entry, const phy_target* target, void* state)
 {
     advertise_run* run = static_cast<advertise_run*>(state);
@@ -124,8 +155,7 @@ bool write_ports(int sock, ifreq* block, const command_entry* entry, const phy_t
     run->every_port = target->ports.all;
     for (int i = 0; i < target->ports.count; ++i) {
         int phy = target_phy(target, target->ports.first + i);
-        // Registers 4, 9 (where the PHY has it) and 0, each read, changed and
-        // written.
+        // Registers 4, 9 (where the PHY has it) and 0.
         for (unsigned char reg : written_registers) {
             bool gigabit = reg == MII_CTRL1000;
             if (gigabit && (run->gigabit >> i & 1) == 0)
@@ -136,16 +166,8 @@ bool write_ports(int sock, ifreq* block, const command_entry* entry, const phy_t
                 clear = 0;
                 set = BMCR_ANENABLE | BMCR_ANRESTART;
             }
-            int old = mii_try_read_register(sock, block, phy, reg);
-            unsigned long request = SIOCGMIIREG;
-            if (old >= 0) {
-                request = SIOCSMIIREG;
-                unsigned value = (static_cast<unsigned>(old) & ~clear) | set;
-                if (mii_try_write_register(sock, block, phy, reg, static_cast<int>(value)) == 0)
-                    continue;
-            }
-            run->failures[i] = {request, errno};
-            break;
+            if (!change_register(sock, block, phy, reg, clear, set, &run->failures[i]))
+                break;
         }
     }
     sleep(2);
@@ -158,13 +180,17 @@ bool write_ports(int sock, ifreq* block, const command_entry* entry, const phy_t
 bool report_port(int sock, ifreq* block, int phy, void* state)
 {
     advertise_run* run = static_cast<advertise_run*>(state);
-    const port_failure* failure = &run->failures[run->reported++];
-    if (failure->error != 0) {
-        if (run->every_port)
-            note_request_failure(failure->request, -1, failure->error);
-        mii_request_failed(block, failure->request, failure->error);
-    }
-    return read_info(sock, block, phy, &run->view) && failure->error == 0;
+    const port_failure* port = &run->failures[run->reported++];
+    const request_failure* failure = &port->failure;
+    // A refused request is in the record since it failed, but with every
+    // port each has a record of its own from its header on.
+    if (failure->request != 0 && (run->every_port || failure->why != nullptr))
+        note_request_failure(failure);
+    if (failure->why != nullptr)
+        write_not_taken(run->command, phy, 0, failure->reg, port->written, port->readback);
+    else if (failure->request != 0)
+        mii_request_failed(block, failure);
+    return read_info(sock, block, phy, &run->view) && failure->request == 0;
 }
 
 void report_json(const void* state)
@@ -184,6 +210,7 @@ int handle_advertise(int sock, ifreq* block, const command_entry* entry, char** 
     if (!read_command_words(entry, &argv[3], &rules, &words))
         return -1;
     advertise_run run{};
+    run.command = entry->name;
     if (!read_modes(entry, words.values[0], &run)) {
         command_help(entry);
         return -1;

@@ -3,6 +3,7 @@
 #include "commands/common/read_each_port.h"
 #include "commands/handlers.h"
 #include "commands/info.h"
+#include "phy/gigabit_registers.h"
 #include "phy/mii_access.h"
 #include "phy/register_decode.h"
 #include "report/json_writer.h"
@@ -13,14 +14,12 @@
 
 namespace {
 
-// The registers info reads, in this order, each once but the status
+// The registers info reads first, in this order, each once but the status
 // register: its link bit latches low, and its remote fault and jabber bits
 // latch high, so a first read clears what is past and a second tells the
-// state now. From the identifier on, only a transceiver is read; extended
-// status only when register 1 says it is there, and the 1000BASE-T
-// registers only when extended status says they are.
-constexpr unsigned char info_reads[] = {MII_BMCR,      MII_BMSR, MII_BMSR,    MII_PHYSID1,  MII_PHYSID2,
-                                        MII_ADVERTISE, MII_LPA,  MII_ESTATUS, MII_CTRL1000, MII_STAT1000};
+// state now. From the identifier on, only a transceiver is read. Then the
+// 1000BASE-T registers, where the PHY has them (gigabit_registers.h).
+constexpr unsigned char info_reads[] = {MII_BMCR, MII_BMSR, MII_BMSR, MII_PHYSID1, MII_PHYSID2, MII_ADVERTISE, MII_LPA};
 
 // A bit that the view tells after the identifier: its JSON key, and its
 // text when set and when clear.
@@ -45,7 +44,6 @@ constexpr view_flag view_flags[] = {
     {MII_BMSR, BMSR_RFAULT, "remote_fault", ", remote fault", ""},
     {MII_BMSR, BMSR_JCD, "jabber", ", jabber", ""},
     {MII_LPA, LPA_LPACK, "partner_acknowledged", "", ", not acknowledged"},
-    {MII_ESTATUS, gigabit_status_bits, "gigabit", "", ""},
 };
 constexpr int flags_before_columns = 8;
 
@@ -108,13 +106,27 @@ void write_flags(const phy_registers* phy, int first, int end, bool json)
     }
 }
 
-void write_view_rows(const phy_registers* phy, bool json)
+// The 1000BASE-T abilities, where register 15 was refused: register 9
+// answered, so the PHY advertises in it, but what it can do is unknown.
+constexpr unsigned gigabit_abilities = 0x3; // the first two rows
+static_assert(abilities[0].gigabit && abilities[1].gigabit && !abilities[2].gigabit);
+
+void write_view_rows(const info_view* state, bool json)
 {
+    const phy_registers* phy = &state->phy;
     write_flags(phy, 0, flags_before_columns, json);
     write_abilities("abilities", abilities_held(phy, own_column), json);
+    if (state->gigabit_abilities_unknown) {
+        if (json)
+            write_abilities("abilities_unknown", gigabit_abilities, json);
+        else
+            fputs(" (1000BASE-T unknown: register 15 refused)", stderr);
+    }
     write_abilities("advertised", abilities_held(phy, advertised_column), json);
     write_abilities("partner", abilities_held(phy, partner_column), json);
     write_flags(phy, flags_before_columns, sizeof view_flags / sizeof view_flags[0], json);
+    if (json)
+        json_field_bool("gigabit", state->gigabit);
 }
 
 void write_media(const phy_registers* phy, bool json)
@@ -147,8 +159,42 @@ void write_info(const info_view* state)
         return;
     }
     write_identifier(&state->phy, state->address, json);
-    write_view_rows(&state->phy, json);
+    write_view_rows(state, json);
     write_media(&state->phy, json);
+}
+
+} // namespace
+
+namespace {
+
+// Registers 15, 9 and 10, where register 1 tells extended status. A refused
+// register 15 is told, and the view goes on: register 9 then tells whether
+// the PHY has 1000BASE-T, and its own 1000BASE-T abilities are unknown.
+// Registers 9 and 10 are an addition too: where they are refused, the view
+// goes on without 1000BASE-T, after the message. false when one was.
+bool read_gigabit(int sock, ifreq* block, int phy, info_view* state)
+{
+    unsigned short* regs = state->phy.regs;
+    const gigabit_probe probe = probe_gigabit(sock, block, phy, regs[MII_BMSR]);
+    if (probe.estatus >= 0)
+        regs[MII_ESTATUS] = static_cast<unsigned short>(probe.estatus);
+    if (probe.extended && probe.estatus < 0) {
+        note_request_failure(&probe.refusal);
+        mii_request_failed(block, &probe.refusal);
+        state->gigabit_abilities_unknown = true;
+    }
+    if (probe.sign == gigabit_sign::none)
+        return true;
+    int control = probe.control >= 0 ? probe.control : mii_read_register(sock, block, phy, MII_CTRL1000);
+    int partner = control >= 0 ? mii_read_register(sock, block, phy, MII_STAT1000) : -1;
+    if (partner < 0) {
+        regs[MII_ESTATUS] = 0;
+        return false;
+    }
+    regs[MII_CTRL1000] = static_cast<unsigned short>(control);
+    regs[MII_STAT1000] = static_cast<unsigned short>(partner);
+    state->gigabit = true;
+    return true;
 }
 
 } // namespace
@@ -158,32 +204,19 @@ bool read_info(int sock, ifreq* block, int phy, info_view* state)
     *state = {};
     state->address = phy;
     unsigned short* regs = state->phy.regs;
-    bool read_all = true;
     for (unsigned char reg : info_reads) {
         if (reg == MII_PHYSID1 && !state->transceiver)
             break;
-        if (reg == MII_ESTATUS && !has_extended_status(&state->phy))
-            break;
-        if (reg == MII_CTRL1000 && !has_gigabit(&state->phy))
-            break;
         int value = mii_read_register(sock, block, phy, reg);
-        if (value < 0) {
-            // Nothing is decoded from a register that was not read; but the
-            // 1000BASE-T registers are an addition, and some drivers refuse
-            // them (the e1000 refuses register 15 of QEMU's PHY): the view
-            // goes on without them, after the message, and the run fails.
-            if (reg != MII_ESTATUS && reg != MII_CTRL1000 && reg != MII_STAT1000)
-                return false;
-            regs[MII_ESTATUS] = 0;
-            regs[MII_CTRL1000] = 0;
-            read_all = false;
-            break;
-        }
+        // Nothing is decoded from a register that was not read.
+        if (value < 0)
+            return false;
         regs[reg] = static_cast<unsigned short>(value);
         // As the link status report tells it: nothing answers at all, or
         // the status register is empty.
         state->transceiver = regs[MII_BMCR] != 0xFFFF && regs[MII_BMSR] != 0;
     }
+    bool read_all = !state->transceiver || read_gigabit(sock, block, phy, state);
     state->decoded = true;
     if (!json_report())
         write_info(state);

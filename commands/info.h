@@ -13,6 +13,8 @@ struct info_view {
     int address;
     bool decoded;  // every read it needed answered
     bool transceiver;
+    bool gigabit;  // registers 9 and 10 were read
+    bool gigabit_abilities_unknown; // register 15 was refused
 };
 
 // Reads the PHY at `phy` into `view` and, in text, writes the view; false

@@ -23,8 +23,10 @@ constexpr int link_down_status = 3;
 struct link_probe {
     bool read;
     bool transceiver; // as the link status report tells it
+    int absent_by;    // where none answers: the register that told, 0 or 1
     bool up;
-    int error; // errno of the read that failed; 0 when none did
+    bool failed;
+    request_failure failure; // the read that failed
 };
 
 // One poll of a port, without messages: a failure is told with the port's
@@ -35,24 +37,29 @@ struct link_probe {
 // state now.
 void probe_link(int sock, ifreq* block, int phy, bool first_poll, link_probe* probe)
 {
-    *probe = {false, true, false, 0};
+    *probe = {false, true, 0, false, false, {}};
     if (first_poll) {
         int control = mii_try_read_register(sock, block, phy, MII_BMCR);
         if (control < 0) {
-            probe->error = errno;
+            probe->failed = true;
+            probe->failure = last_request_failure();
             return;
         }
         probe->transceiver = control != 0xFFFF;
+        probe->absent_by = MII_BMCR;
     }
     int status = 0;
     for (int read = 0; read < 2 && probe->transceiver; ++read) {
         status = mii_try_read_register(sock, block, phy, MII_BMSR);
         if (status < 0) {
-            probe->error = errno;
+            probe->failed = true;
+            probe->failure = last_request_failure();
             return;
         }
-        if (read == 0 && first_poll && status == 0)
+        if (read == 0 && first_poll && status == 0) {
             probe->transceiver = false;
+            probe->absent_by = MII_BMSR;
+        }
     }
     probe->read = true;
     probe->up = probe->transceiver && (status & BMSR_LSTATUS) != 0;
@@ -73,7 +80,7 @@ void poll_links(int sock, ifreq* block, const phy_target* target, int wait_secon
             if (probe->up)
                 continue;
             probe_link(sock, block, target_phy(target, port), first_poll, probe);
-            failed = failed || probe->error != 0 || !probe->transceiver;
+            failed = failed || probe->failed || !probe->transceiver;
             waiting = waiting || !probe->up;
         }
         waiting = waiting && !failed && wait_seconds >= 0 && monotonic_ms() < deadline;
@@ -112,11 +119,15 @@ int handle_link(int sock, ifreq* block, const command_entry* entry, char** argv)
         begin_port_report(&report, &target, port);
         // A failure, or a port without a PHY, outranks a link that is down,
         // whichever port comes first.
-        if (probe->error != 0) {
-            note_request_failure(SIOCGMIIREG, -1, probe->error);
-            mii_request_failed(block, SIOCGMIIREG, probe->error);
+        if (probe->failed) {
+            note_request_failure(&probe->failure);
+            mii_request_failed(block, &probe->failure);
             result = -1;
         } else if (!probe->transceiver) {
+            // No request failed, but the run does: its record says why.
+            const request_failure absent = {SIOCGMIIREG, 0, target_phy(&target, port), probe->absent_by,
+                                            "no MII transceiver present"};
+            note_request_failure(&absent);
             result = -1;
         } else if (!probe->up && result == 0) {
             result = link_down_status;

@@ -4,10 +4,13 @@
 #include "commands/common/read_each_port.h"
 #include "commands/handlers.h"
 #include "words/numbers.h"
+#include "phy/driver_requests.h"
 #include "phy/mmd_access.h"
+#include "phy/write_check.h"
 #include "report/json_writer.h"
 #include "report/report.h"
 
+#include <linux/mdio.h>
 #include <stdio.h>
 
 namespace {
@@ -67,10 +70,16 @@ int write_register(int sock, ifreq* block, int phy, const mmd_run* run)
     if (run->access == &clause45_frames) {
         clause45_bus bus = check_clause45_bus(sock, block, phy, run->dev);
         if (bus != clause45_bus::speaks) {
-            if (bus != clause45_bus::failed)
+            if (bus != clause45_bus::failed) {
+                bool silent = bus == clause45_bus::no_device;
                 fprintf(stderr, "mmd: not written: device %d of PHY %d %s\n", run->dev, phy,
-                        bus == clause45_bus::no_device ? "does not answer"
-                                                       : "reads as clause 22 does; the bus may not speak clause 45");
+                        silent ? "does not answer" : "reads as clause 22 does; the bus may not speak clause 45");
+                const request_failure failure = {
+                    SIOCSMIIREG, 0, mdio_phy_id_c45(phy, run->dev), run->first,
+                    silent ? "not written: the device does not answer"
+                           : "not written: the device reads as clause 22 does; the bus may not speak clause 45"};
+                note_request_failure(&failure);
+            }
             return -2;
         }
     }
@@ -101,6 +110,16 @@ bool access_port(int sock, ifreq* block, int phy, void* state)
             done = false;
         else if (!json_report())
             fprintf(stderr, "mmd register %d.%d is 0x%04x\n", run->dev, reg, static_cast<unsigned int>(value));
+    }
+    // What was written reads back, or the PHY did not take it.
+    const auto written = static_cast<unsigned>(run->written);
+    const auto readback = static_cast<unsigned>(run->values[0]);
+    if (run->writing && run->written >= 0 && run->values[0] >= 0 &&
+        !write_taken(run->dev, run->first, static_cast<unsigned>(run->mask), written, readback)) {
+        const request_failure failure = write_not_taken_failure(mdio_phy_id_c45(phy, run->dev), run->first);
+        note_request_failure(&failure);
+        write_not_taken(run->entry->name, phy, run->dev, run->first, written, readback);
+        done = false;
     }
     return done;
 }

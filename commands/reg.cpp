@@ -7,6 +7,7 @@
 #include "words/own_lines.h"
 #include "words/port_place.h"
 #include "phy/mii_access.h"
+#include "phy/write_check.h"
 #include "report/json_writer.h"
 
 #include <stdio.h>
@@ -90,10 +91,22 @@ bool reg_port(int sock, ifreq* block, int phy, const reg_request* request, const
     int value = (before & ~mask) | request->value;
     int readback = -1;
     // Nothing is written from a value that was not read.
+    bool written = false;
     if (before >= 0) {
         if (request->writing && mii_write_register(sock, block, phy, reg, value) < 0)
             failed = true;
+        written = request->writing && !failed;
         readback = mii_read_register(sock, block, phy, reg);
+    }
+    // A write of some bits is one of zorvex's own: it says whether the PHY
+    // took them. The write of a whole value shows what the register reads,
+    // as it always has.
+    bool taken = mask == 0 || !written || readback < 0 ||
+                 write_taken(0, reg, static_cast<unsigned>(mask), static_cast<unsigned>(value),
+                             static_cast<unsigned>(readback));
+    if (!taken) {
+        const request_failure failure = write_not_taken_failure(phy, reg);
+        note_request_failure(&failure);
     }
     if (json_report()) {
         json_open_report(report);
@@ -111,7 +124,9 @@ bool reg_port(int sock, ifreq* block, int phy, const reg_request* request, const
     } else if (readback >= 0) {
         fprintf(stderr, "mii register %d is 0x%04x\n", reg, static_cast<unsigned int>(readback));
     }
-    return !failed && readback >= 0;
+    if (!taken)
+        write_not_taken(report->command, phy, 0, reg, static_cast<unsigned>(value), static_cast<unsigned>(readback));
+    return !failed && readback >= 0 && taken;
 }
 
 } // namespace

@@ -51,7 +51,7 @@ void print_state(const char* time, const ifreq* block, const phy_target* target,
         fprintf(stderr, "%s %s%s: no MII transceiver present\n", time, block->ifr_name, where);
     else if (!state->auto_negotiation)
         fprintf(stderr, "%s %s%s: %s, speed fixed at 10%s mbps, %s-duplex\n", time, block->ifr_name, where, link,
-                state->speed == 100 ? "0" : "", state->full_duplex ? "full" : "half");
+                forced_speed_digits(state), state->full_duplex ? "full" : "half");
     else if (!state->partner_acknowledged)
         fprintf(stderr, "%s %s%s: %s, auto-negotiation not acknowledged\n", time, block->ifr_name, where, link);
     else

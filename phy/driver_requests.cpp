@@ -11,13 +11,17 @@ namespace {
 
 // glibc declares ioctl's request unsigned long, musl int; the kernel takes
 // its 32 bits either way. The request is converted to the type of this C
-// library's declaration, deduced from the declaration itself.
+// library's declaration, deduced from the declaration itself. A failure is
+// noted with the MII fields it named (-1: none).
 template <typename Request>
-int call_ioctl(int (*declared)(int, Request, ...), int sock, unsigned long request, ifreq* block)
+int call_ioctl(int (*declared)(int, Request, ...), int sock, unsigned long request, ifreq* block, int phy_id = -1,
+               int reg = -1)
 {
     int result = declared(sock, static_cast<Request>(request), block);
-    if (result != 0)
-        note_request_failure(request, result, errno);
+    if (result != 0) {
+        const request_failure failure = {request, result < 0 ? errno : 0, phy_id, reg, nullptr};
+        note_request_failure(&failure);
+    }
     return result;
 }
 
@@ -38,7 +42,10 @@ int driver_mii_request(int sock, unsigned long request, ifreq* block, mii_ioctl_
 {
     // Copied rather than cast: the union is not declared to hold mii_ioctl_data.
     memcpy(&block->ifr_ifru, mii, sizeof *mii);
-    int result = call_ioctl(ioctl, sock, request, block);
+    // SIOCGMIIPHY names no PHY and no register: it asks for the address.
+    bool names_register = request != SIOCGMIIPHY;
+    int result = call_ioctl(ioctl, sock, request, block, names_register ? mii->phy_id : -1,
+                            names_register ? mii->reg_num : -1);
     memcpy(mii, &block->ifr_ifru, sizeof *mii);
     return result;
 }

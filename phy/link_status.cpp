@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "phy/link_status.h"
 
+#include "phy/gigabit_registers.h"
 #include "phy/mii_access.h"
 
 #include <stdio.h>
@@ -26,6 +27,30 @@ bool any_set(int value, int bits)
     return (value & bits) != 0;
 }
 
+// 1000BASE-T in common, where the PHY has its registers: what register 9
+// advertises and the partner offers in register 10, whose bits stand two
+// places higher. false after a failed read's message.
+static_assert(LPA_1000FULL >> 2 == ADVERTISE_1000FULL && LPA_1000HALF >> 2 == ADVERTISE_1000HALF);
+
+bool negotiated_gigabit(int sock, ifreq* block, int phy, int status, const char** media)
+{
+    const gigabit_probe probe = probe_gigabit(sock, block, phy, status);
+    if (probe.sign == gigabit_sign::none)
+        return true;
+    int control = probe.control >= 0 ? probe.control : mii_read_register(sock, block, phy, MII_CTRL1000);
+    if (control < 0)
+        return false;
+    int partner = mii_read_register(sock, block, phy, MII_STAT1000);
+    if (partner < 0)
+        return false;
+    int common = control & partner >> 2;
+    if (any_set(common, ADVERTISE_1000FULL))
+        *media = "1000baseT-FD";
+    else if (any_set(common, ADVERTISE_1000HALF))
+        *media = "1000baseT";
+    return true;
+}
+
 const char* negotiated_media(int common)
 {
     for (int bit : media_preference_order) {
@@ -36,6 +61,11 @@ const char* negotiated_media(int common)
 }
 
 } // namespace
+
+const char* forced_speed_digits(const link_state* state)
+{
+    return state->speed == 1000 ? "00" : state->speed == 100 ? "0" : "";
+}
 
 bool read_link_mode(int sock, ifreq* block, int phy, link_state* state)
 {
@@ -57,13 +87,23 @@ bool read_link_mode(int sock, ifreq* block, int phy, link_state* state)
     if (partner < 0)
         return false;
 
-    state->mode_read = true;
     state->transceiver = true;
     state->auto_negotiation = any_set(control, BMCR_ANENABLE);
     state->partner_acknowledged = any_set(partner, LPA_LPACK);
-    state->media = negotiated_media(advertised & partner & ability_bits);
-    state->speed = any_set(control, BMCR_SPEED100) ? 100 : 10;
+    state->media = nullptr;
+    // 1000BASE-T, the best of the media, has registers of its own: read
+    // only where they decide the media, and only where register 1 says that
+    // register 15 is there, so that a 10/100 PHY is read as it always was.
+    if (state->auto_negotiation && state->partner_acknowledged &&
+        !negotiated_gigabit(sock, block, phy, status, &state->media))
+        return false;
+    if (state->media == nullptr)
+        state->media = negotiated_media(advertised & partner & ability_bits);
+    // Forced 1000 Mbit/s is bit 6 (of the two speed bits, the reserved pair
+    // reads as the more significant one).
+    state->speed = any_set(control, BMCR_SPEED1000) ? 1000 : any_set(control, BMCR_SPEED100) ? 100 : 10;
     state->full_duplex = any_set(control, BMCR_FULLDPLX);
+    state->mode_read = true;
     return true;
 }
 
@@ -99,7 +139,7 @@ void print_link_mode(const link_state* state)
                   stderr);
     } else {
         fprintf(stderr, "Auto-negotiation disabled, with\n Speed fixed at 10%s mbps, %s-duplex.\n",
-                state->speed == 100 ? "0" : "", state->full_duplex ? "full" : "half");
+                forced_speed_digits(state), state->full_duplex ? "full" : "half");
     }
 }
 

@@ -2,12 +2,17 @@
 #include "phy/mii_access.h"
 
 #include "phy/driver_requests.h"
-#include "phy/request_failures.h"
 
-#include <errno.h>
+#include <linux/mdio.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
+
+namespace {
+
+bool registers_named = false;
+
+} // namespace
 
 int mii_get_phy_address(int sock, ifreq* block)
 {
@@ -25,16 +30,44 @@ int mii_try_read_register(int sock, ifreq* block, int phy, int reg)
     return driver_mii_request(sock, SIOCGMIIREG, block, &mii) < 0 ? -1 : mii.val_out;
 }
 
-void mii_request_failed(const ifreq* block, unsigned long request, int error)
+int mii_read_unrecorded(int sock, ifreq* block, int phy, int reg, int* error)
 {
-    fprintf(stderr, "%s on %s failed: %s\n", request_name(request), block->ifr_name, strerror(error));
+    request_failures* record = collect_request_failures(nullptr);
+    int value = mii_try_read_register(sock, block, phy, reg);
+    collect_request_failures(record);
+    *error = value < 0 ? last_request_failure().error : 0;
+    return value;
+}
+
+void name_registers_in_messages(bool name)
+{
+    registers_named = name;
+}
+
+void mii_request_failed(const ifreq* block, const request_failure* failure)
+{
+    const char* name = request_name(failure->request);
+    const char* text = strerror(failure->error);
+    if (!registers_named || failure->reg < 0)
+        fprintf(stderr, "%s on %s failed: %s\n", name, block->ifr_name, text);
+    else if ((failure->phy_id & MDIO_PHY_ID_C45) != 0)
+        fprintf(stderr, "%s of register %d.%d on %s failed: %s\n", name, failure->phy_id & MDIO_PHY_ID_DEVAD,
+                failure->reg, block->ifr_name, text);
+    else
+        fprintf(stderr, "%s of register %d on %s failed: %s\n", name, failure->reg, block->ifr_name, text);
+}
+
+void mii_last_request_failed(const ifreq* block)
+{
+    const request_failure failure = last_request_failure();
+    mii_request_failed(block, &failure);
 }
 
 int mii_read_register(int sock, ifreq* block, int phy, int reg)
 {
     int value = mii_try_read_register(sock, block, phy, reg);
     if (value < 0)
-        mii_request_failed(block, SIOCGMIIREG, errno);
+        mii_last_request_failed(block);
     return value;
 }
 
@@ -50,7 +83,7 @@ int mii_try_write_register(int sock, ifreq* block, int phy, int reg, int value)
 int mii_write_register(int sock, ifreq* block, int phy, int reg, int value)
 {
     if (mii_try_write_register(sock, block, phy, reg, value) < 0) {
-        mii_request_failed(block, SIOCSMIIREG, errno);
+        mii_last_request_failed(block);
         return -1;
     }
     return 0;

@@ -53,13 +53,12 @@ namespace {
 // and stays out of the report. -2 after the message of another failure.
 int clause22_word(int sock, ifreq* block, int address, int reg)
 {
-    request_failures* record = collect_request_failures(nullptr);
-    int value = mii_try_read_register(sock, block, address, reg);
-    int error = errno;
-    collect_request_failures(record);
+    int error = 0;
+    int value = mii_read_unrecorded(sock, block, address, reg, &error);
     if (value < 0 && error != EOPNOTSUPP) {
-        note_request_failure(SIOCGMIIREG, -1, error);
-        mii_request_failed(block, SIOCGMIIREG, error);
+        const request_failure failure = last_request_failure();
+        note_request_failure(&failure);
+        mii_request_failed(block, &failure);
         return -2;
     }
     return value;

@@ -23,12 +23,12 @@ int switch_port_count(int sock, ifreq* block, unknown_count unknown)
     int32_t count = 0;
     request_failures* failures = collect_request_failures(nullptr);
     int result = driver_data_request(sock, SIOCGQUERYNUMPORTS, block, &count);
-    int error = errno;
     collect_request_failures(failures);
-    if (result < 0 && unknown == unknown_count::one_phy && error == EOPNOTSUPP)
+    const request_failure failure = last_request_failure();
+    if (result < 0 && unknown == unknown_count::one_phy && failure.error == EOPNOTSUPP)
         return 1;
     if (result < 0) {
-        note_request_failure(SIOCGQUERYNUMPORTS, result, error);
+        note_request_failure(&failure);
         fprintf(stderr, "interface %s ioctl SIOCGQUERYNUMPORTS error!\n", block->ifr_name);
         return -1;
     }
@@ -110,7 +110,7 @@ int driver_phy_address(int sock, ifreq* block)
     int address = mii_get_phy_address(sock, block);
     if (address < 0) {
         // Going on would address PHY 0xFFFF, which may be another device.
-        mii_request_failed(block, SIOCGMIIPHY, errno);
+        mii_last_request_failed(block);
         return -1;
     }
     return address;

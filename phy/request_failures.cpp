@@ -6,6 +6,7 @@
 namespace {
 
 request_failures* collecting = nullptr;
+request_failure last = {};
 
 struct named_request {
     unsigned short request;
@@ -32,13 +33,19 @@ request_failures* collect_request_failures(request_failures* failures)
     return before;
 }
 
-void note_request_failure(unsigned long request, int result, int error)
+void note_request_failure(const request_failure* failure)
 {
+    last = *failure;
     if (collecting == nullptr)
         return;
     if (collecting->count < request_failures::capacity)
-        collecting->entries[collecting->count] = {request, result < 0 ? error : 0};
+        collecting->entries[collecting->count] = *failure;
     ++collecting->count;
+}
+
+request_failure last_request_failure()
+{
+    return last;
 }
 
 const char* request_name(unsigned long request)

@@ -5,6 +5,7 @@
 #include "report/json_writer.h"
 
 #include <errno.h>
+#include <linux/mdio.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -46,7 +47,16 @@ void json_failures(const request_failures* failures)
         const request_failure& failure = failures->entries[i];
         json_open('{');
         json_field_string("request", request_name(failure.request));
-        if (failure.error != 0) {
+        if (failure.reg >= 0) {
+            if ((failure.phy_id & MDIO_PHY_ID_C45) != 0)
+                json_field_number("device", failure.phy_id & MDIO_PHY_ID_DEVAD);
+            json_field_number("register", failure.reg);
+        }
+        if (failure.why != nullptr) {
+            // A check of zorvex's own: the driver answered.
+            json_field_string("errno", nullptr);
+            json_field_string("message", failure.why);
+        } else if (failure.error != 0) {
             json_field_string("errno", errno_symbol(failure.error));
             json_field_string("message", strerror(failure.error));
         } else {

@@ -15,10 +15,10 @@ namespace {
 
 // Every port is written before the one pause, so that a switch's ports
 // negotiate at once. A port's failed write is told under its own header,
-// with its report: its errno is kept in `write_error`. On one port it is
-// told where it happens, as ever. false when a write failed.
+// with its report: it is kept in `write_failures`. On one port it is told
+// where it happens, as ever. false when a write failed.
 bool write_controls(int sock, ifreq* block, const phy_target* target, const control_write* write,
-                    int (&write_error)[max_switch_ports])
+                    request_failure (&write_failures)[max_switch_ports])
 {
     bool written = true;
     for (int port = target->ports.first; port < target->ports.first + target->ports.count; ++port) {
@@ -26,7 +26,7 @@ bool write_controls(int sock, ifreq* block, const phy_target* target, const cont
         if (!target->ports.all) {
             written = mii_write_register(sock, block, phy, MII_BMCR, write->value) == 0 && written;
         } else if (mii_try_write_register(sock, block, phy, MII_BMCR, write->value) < 0) {
-            write_error[port - target->ports.first] = errno;
+            write_failures[port - target->ports.first] = last_request_failure();
             written = false;
         }
     }
@@ -48,15 +48,15 @@ int control_and_report(int sock, ifreq* block, const command_entry* entry, const
                        &target))
         return -1;
 
-    int write_error[max_switch_ports] = {};
-    bool failed = write != nullptr && !write_controls(sock, block, &target, write, write_error);
+    request_failure write_failures[max_switch_ports] = {};
+    bool failed = write != nullptr && !write_controls(sock, block, &target, write, write_failures);
 
     json_open_ports(&target);
     for (int port = target.ports.first; port < target.ports.first + target.ports.count; ++port) {
         begin_port_report(&report, &target, port);
-        if (int error = write_error[port - target.ports.first]; error != 0) {
-            note_request_failure(SIOCSMIIREG, -1, error);
-            mii_request_failed(block, SIOCSMIIREG, error);
+        if (const request_failure& failure = write_failures[port - target.ports.first]; failure.request != 0) {
+            note_request_failure(&failure);
+            mii_request_failed(block, &failure);
         }
         link_state state{};
         if (show_link_status(sock, block, target_phy(&target, port), &state, !json_report()) ==

@@ -76,6 +76,35 @@ def write(phy, reg, value):
     return f"SIOCSMIIREG eth0 phy=0x{phy:04x} reg={reg} val=0x{value:04x}"
 
 
+def refusal(request, reg=None, name="EIO", dev=None, interface="eth0"):
+    """The message of a request that the driver refused, as a line of
+    zorvex's own gives it: naming the register (an MMD's by clause 45 as
+    DEV.REG). Without reg, as the four commands of old give it."""
+    if reg is None:
+        return f"{request} on {interface} failed: {error_text(name)}\n"
+    where = f"{dev}.{reg}" if dev is not None else f"{reg}"
+    return f"{request} of register {where} on {interface} failed: {error_text(name)}\n"
+
+
+def refused_entry(request, reg=None, name="EIO", dev=None, known=True):
+    """The JSON report's entry for a refused request: the register it named,
+    with the device for a clause-45 request."""
+    entry = {"request": request, "errno": name if known else None, "message": error_text(name)}
+    if reg is not None:
+        entry["register"] = reg
+    if dev is not None:
+        entry["device"] = dev
+    return entry
+
+
+def not_taken_entry(reg, dev=None):
+    """The JSON report's entry for a write that the PHY did not take."""
+    entry = {"request": "SIOCSMIIREG", "errno": None, "message": "the PHY did not take the write", "register": reg}
+    if dev is not None:
+        entry["device"] = dev
+    return entry
+
+
 def opened(*requests, name="eth0"):
     """The requests of a run that got past the interface check, around the
     handler's own."""

@@ -4,8 +4,8 @@ to registers 4, 9 and 0, the abilities checked before any write, the one
 pause, and the report in info's words; and reg N VALUE/MASK, which writes the
 mask's bits alone. Every refusal names its word."""
 
-from harness import (COUNT, COUNT_REFUSED, HELP, NOT_SWITCH, ON_SWITCH, PHY, SLEEP, SOCKET, Case, error_text, opened,
-                     read, run, word_refused, write)
+from harness import (COUNT, COUNT_REFUSED, HELP, NOT_SWITCH, ON_SWITCH, PHY, SLEEP, SOCKET, Case, not_taken_entry,
+                     opened, read, refusal, refused_entry, run, word_refused, write)
 
 PLAIN = "interface eth0\nports 1\nphy 1\n"
 GIGABIT = PLAIN + "model gigabit\n"
@@ -13,8 +13,8 @@ TEN_HUNDRED = PLAIN + "model clause22\n"
 # Ports 0 to 3 at PHY addresses 0 to 3.
 SWITCH = "interface eth0\nports 4\nphy 0\nmodel gigabit\n"
 NO_SWITCH_SUPPORT = "fail SIOCGQUERYNUMPORTS EOPNOTSUPP\n"
-READ_FAILED = "SIOCGMIIREG on eth0 failed: {}\n"
-WRITE_FAILED = "SIOCSMIIREG on eth0 failed: {}\n"
+# Writes that succeed and do nothing, as an emulated PHY behind DSA does.
+DROPS_WRITES = "result SIOCSMIIREG 0\n"
 
 GIGABIT_MODES = ["1000baseT-FD", "1000baseT"]
 TEN_HUNDRED_MODES = ["100baseTx-FD", "100baseTx", "10baseT-FD", "10baseT"]
@@ -55,18 +55,18 @@ def decoded(advertised, media, model="gigabit", partner=PARTNER):
             "partner_acknowledged": True, "gigabit": gigabit, "media": media}
 
 
-def failure(request, name):
-    return {"request": request, "errno": name, "message": error_text(name)}
-
-
 def checks(phy=1, gigabit=True):
     return [read(phy, 1), *([read(phy, 15)] if gigabit else [])]
 
 
-def writes(phy, reg4, reg9=None, control=0x1340, old4=None):
-    """Registers 4, 9 and 0, each read then written."""
-    return [read(phy, 4), write(phy, 4, reg4), *([read(phy, 9), write(phy, 9, reg9)] if reg9 is not None else []),
-            read(phy, 0), write(phy, 0, control)]
+def change(phy, reg, value):
+    """A register read, written and read back."""
+    return [read(phy, reg), write(phy, reg, value), read(phy, reg)]
+
+
+def writes(phy, reg4, reg9=None, control=0x1340):
+    """Registers 4, 9 and 0, each read, written and read back."""
+    return [*change(phy, 4, reg4), *(change(phy, 9, reg9) if reg9 is not None else []), *change(phy, 0, control)]
 
 
 def report(phy=1, model="gigabit"):
@@ -130,9 +130,8 @@ cases = [
     # cleared. 100BASE-T4 has no word: it is cleared. The selector, next
     # page (15) and remote fault (13) bits are kept.
     *[Case(f"eth0 advertise {modes}", scenario=GIGABIT + f"reg 1 4 {old:#06x}\n",
-           stderr=view(shown, media), requests=opened(COUNT, PHY, *checks(), read(1, 4), write(1, 4, new),
-                                                      read(1, 9), write(1, 9, 0x0000), read(1, 0),
-                                                      write(1, 0, 0x1340), SLEEP, *report()),
+           stderr=view(shown, media), requests=opened(COUNT, PHY, *checks(), *writes(1, new, 0x0000), SLEEP,
+                                                      *report()),
            name=f"register 4 {old:#06x}, advertise {modes}")
       for old, modes, new, shown, media in [
           (0x0DE1, "10FD", 0x0C41, ["10baseT-FD", "pause", "asym-pause"], "10baseT-FD"),
@@ -160,25 +159,74 @@ cases = [
     Case("-j eth0 advertise 1000FD", scenario=TEN_HUNDRED,
          stderr="advertise: 1000FD: the PHY at address 1 cannot do it\n", status=255,
          requests=opened(COUNT, PHY, *checks(gigabit=False)), name="cannot: no JSON document"),
-    # A PHY whose abilities cannot be read writes nothing: register 15 too.
+    # A driver that refuses register 15 (QEMU's e1000 does): register 9
+    # that answers is the sign of 1000BASE-T. It is written to clear what it
+    # advertises; a 1000BASE-T mode, which the PHY cannot be shown to do, is
+    # refused before any write. The report tells the refusal.
     Case("eth0 advertise 100FD", scenario=GIGABIT + "fail SIOCGMIIREG EIO reg 15\n",
-         stderr=READ_FAILED.format(error_text("EIO")), status=255, requests=opened(COUNT, PHY, *checks()),
+         stderr=refusal("SIOCGMIIREG", 15) + view(["100baseTx-FD"], "100baseTx-FD").replace(
+             "abilities: " + " ".join(EVERY_MODE),
+             "abilities: " + " ".join(TEN_HUNDRED_MODES) + " (1000BASE-T unknown: register 15 refused)"),
+         requests=opened(COUNT, PHY, read(1, 1), read(1, 15), read(1, 9), *writes(1, 0x0101, 0x0000), SLEEP,
+                         *report()),
          name="register 15 refused"),
+    Case("eth0 advertise 100FD,1000FD", scenario=GIGABIT + "fail SIOCGMIIREG EIO reg 15\n",
+         stderr="advertise: 1000FD: the PHY at address 1 cannot be shown to do it: register 15 was refused\n",
+         status=255, requests=opened(COUNT, PHY, read(1, 1), read(1, 15), read(1, 9)),
+         name="register 15 refused: 1000FD"),
+    # Registers 15 and 9 refused: a 10/100 PHY, register 9 left alone.
+    Case("eth0 advertise 100FD", scenario=GIGABIT + "fail SIOCGMIIREG EIO reg 15\nfail SIOCGMIIREG EIO reg 9\n",
+         stderr=refusal("SIOCGMIIREG", 15) + view(["100baseTx-FD"], "100baseTx-FD").replace(
+             "abilities: " + " ".join(EVERY_MODE),
+             "abilities: " + " ".join(TEN_HUNDRED_MODES) + " (1000BASE-T unknown: register 15 refused)").replace(
+             "partner: " + " ".join(PARTNER), "partner: " + " ".join(TEN_HUNDRED_MODES + ["pause"])),
+         requests=opened(COUNT, PHY, read(1, 1), read(1, 15), read(1, 9), *writes(1, 0x0101), SLEEP,
+                         *report()[:-3], read(1, 15), read(1, 9)),
+         name="registers 15 and 9 refused"),
+    # A PHY whose abilities cannot be read writes nothing.
     Case("-j eth0 advertise 100FD", scenario=GIGABIT + "fail SIOCGMIIREG EIO reg 1\n",
-         stderr=READ_FAILED.format(error_text("EIO")), status=255, requests=opened(COUNT, PHY, read(1, 1)),
-         json=doc(errors=[failure("SIOCGMIIREG", "EIO")]), name="register 1 refused: JSON"),
+         stderr=refusal("SIOCGMIIREG", 1), status=255, requests=opened(COUNT, PHY, read(1, 1)),
+         json=doc(errors=[refused_entry("SIOCGMIIREG", 1)]), name="register 1 refused: JSON"),
     # A failed write ends its port's writes, and the pause and the report
     # still come: they show the state the PHY is in.
     Case("eth0 advertise 100FD", scenario=GIGABIT + "fail SIOCSMIIREG EIO reg 9\n",
-         stderr=WRITE_FAILED.format(error_text("EIO")) +
+         stderr=refusal("SIOCSMIIREG", 9) +
          view(["1000baseT-FD", "1000baseT", "100baseTx-FD"], "1000baseT-FD"), status=255,
-         requests=opened(COUNT, PHY, *checks(), read(1, 4), write(1, 4, 0x0101), read(1, 9), write(1, 9, 0), SLEEP,
+         requests=opened(COUNT, PHY, *checks(), *change(1, 4, 0x0101), read(1, 9), write(1, 9, 0), SLEEP,
                          *report()), name="register 9's write refused"),
     Case("-j eth0 advertise 100FD", scenario=GIGABIT + "fail SIOCGMIIREG EIO reg 4 nth 1\n",
-         stderr=READ_FAILED.format(error_text("EIO")), status=255,
+         stderr=refusal("SIOCGMIIREG", 4), status=255,
          requests=opened(COUNT, PHY, *checks(), read(1, 4), SLEEP, *report()),
-         json=doc(errors=[failure("SIOCGMIIREG", "EIO")], **decoded(EVERY_MODE, "1000baseT-FD")),
+         json=doc(errors=[refused_entry("SIOCGMIIREG", 4)], **decoded(EVERY_MODE, "1000baseT-FD")),
          name="register 4's read refused: JSON"),
+    # The read back of a write refused: the port's writes end there.
+    Case("eth0 advertise 100FD", scenario=GIGABIT + "fail SIOCGMIIREG EIO reg 4 nth 2\n",
+         stderr=refusal("SIOCGMIIREG", 4) + view(["1000baseT-FD", "1000baseT", "100baseTx-FD"], "1000baseT-FD"),
+         status=255, requests=opened(COUNT, PHY, *checks(), *change(1, 4, 0x0101), SLEEP, *report()),
+         name="register 4's read back refused"),
+    # A PHY that drops the write (the request succeeds, the register reads
+    # as before): the port's writes end, the run fails, and the report
+    # shows the advertisement unchanged.
+    Case("eth0 advertise 100FD", scenario=GIGABIT + DROPS_WRITES,
+         stderr="advertise: the PHY at address 1 did not take the write: register 4 reads 0x01e1 after 0x0101\n" +
+         view(EVERY_MODE, "1000baseT-FD"), status=255,
+         requests=opened(COUNT, PHY, *checks(), *change(1, 4, 0x0101), SLEEP, *report()),
+         name="the write of register 4 not taken"),
+    Case("-j eth0 advertise 100FD", scenario=GIGABIT + DROPS_WRITES,
+         stderr="advertise: the PHY at address 1 did not take the write: register 4 reads 0x01e1 after 0x0101\n",
+         status=255, requests=opened(COUNT, PHY, *checks(), *change(1, 4, 0x0101), SLEEP, *report()),
+         json=doc(errors=[not_taken_entry(4)], **decoded(EVERY_MODE, "1000baseT-FD")),
+         name="the write of register 4 not taken: JSON"),
+    # Every port of several: each port's write told in its own record.
+    Case("-j eth0 advertise 100FD port all", scenario=SWITCH + DROPS_WRITES,
+         stderr="".join(f"advertise: the PHY at address {port} did not take the write: register 4 reads 0x01e1 after "
+                        "0x0101\n" for port in range(4)), status=255,
+         requests=opened(COUNT, PHY, *(r for port in range(4) for r in checks(port)),
+                         *(r for port in range(4) for r in change(port, 4, 0x0101)), SLEEP,
+                         *(r for port in range(4) for r in report(port))),
+         json=[doc(port=port, phy=port, errors=[not_taken_entry(4)], **decoded(EVERY_MODE, "1000baseT-FD"))
+               for port in range(4)],
+         name="port all: no port took the write"),
     # phy N and any interface name: no port count, no SIOCGMIIPHY.
     Case("eth0 advertise phy 5 100FD", scenario=GIGABIT, stderr=view(["100baseTx-FD"], "100baseTx-FD", phy=5),
          requests=opened(*checks(5), *writes(5, 0x0101, 0x0000), SLEEP, *report(5))),
@@ -215,17 +263,17 @@ cases = [
     # A failed write on one port of several: told under its header and in
     # its own document.
     Case("-j eth0 advertise 100FD port all", scenario=SWITCH + "fail SIOCSMIIREG EIO reg 4 phy 1\n",
-         stderr=WRITE_FAILED.format(error_text("EIO")), status=255,
+         stderr=refusal("SIOCSMIIREG", 4), status=255,
          requests=opened(COUNT, PHY, *(r for port in range(4) for r in checks(port)),
                          *writes(0, 0x0101, 0x0000), read(1, 4), write(1, 4, 0x0101),
                          *(r for port in (2, 3) for r in writes(port, 0x0101, 0x0000)), SLEEP,
                          *(r for port in range(4) for r in report(port))),
-         json=[doc(port=port, phy=port, errors=[failure("SIOCSMIIREG", "EIO")] if port == 1 else [],
+         json=[doc(port=port, phy=port, errors=[refused_entry("SIOCSMIIREG", 4)] if port == 1 else [],
                    **decoded(EVERY_MODE if port == 1 else ["100baseTx-FD"],
                              "1000baseT-FD" if port == 1 else "100baseTx-FD")) for port in range(4)],
          name="port all: a write refused on port 1"),
     Case("eth0 advertise 100FD port all", scenario=SWITCH + "fail SIOCSMIIREG EIO reg 4 phy 1\n",
-         stderr="".join(f"port {port}:\n" + (WRITE_FAILED.format(error_text("EIO")) +
+         stderr="".join(f"port {port}:\n" + (refusal("SIOCSMIIREG", 4) +
                                              view(EVERY_MODE, "1000baseT-FD", phy=1) if port == 1 else
                                              view(["100baseTx-FD"], "100baseTx-FD", phy=port)) for port in range(4)),
          status=255,
@@ -266,9 +314,20 @@ cases = [
            opened(COUNT, PHY, read(1, 0), write(1, 0, 0x1940), read(1, 0))),
     masked("9 ffff/ffff", PLAIN, "mii register 9 was 0x0000, is 0xffff\n",
            opened(COUNT, PHY, read(1, 9), write(1, 9, 0xFFFF), read(1, 9))),
-    # The read back tells what the PHY kept: register 1 ignores writes.
-    masked("1 0/0x0004", TEN_HUNDRED, "mii register 1 was 0x782d, is 0x782d\n",
-           opened(COUNT, PHY, read(1, 1), write(1, 1, 0x7829), read(1, 1))),
+    # The read back tells what the PHY kept: register 1 ignores writes, and
+    # a write of some bits that the PHY did not take fails the run.
+    masked("1 0/0x0004", TEN_HUNDRED, "mii register 1 was 0x782d, is 0x782d\n"
+           "reg: the PHY at address 1 did not take the write: register 1 reads 0x782d after 0x7829\n",
+           opened(COUNT, PHY, read(1, 1), write(1, 1, 0x7829), read(1, 1)), status=255),
+    Case("-j eth0 reg 4 0x0c00/0x0c00", scenario=PLAIN + "reg 1 4 0x01e1\n" + DROPS_WRITES,
+         stderr="reg: the PHY at address 1 did not take the write: register 4 reads 0x01e1 after 0x0de1\n",
+         status=255, requests=opened(COUNT, PHY, read(1, 4), write(1, 4, 0x0DE1), read(1, 4)),
+         json=reg_doc(errors=[not_taken_entry(4)], register=4, before=0x01E1, written=0x0DE1, value=0x01E1),
+         name="masked write not taken: JSON"),
+    # Of the control register, the bits that clear themselves once done do
+    # not count: a restart of auto-negotiation.
+    masked("0 0x1200/0x1200", TEN_HUNDRED + "reg 1 0 0x0100\n", "mii register 0 was 0x0100, is 0x1100\n",
+           opened(COUNT, PHY, read(1, 0), write(1, 0, 0x1300), read(1, 0)), name="masked write: a restart"),
     Case("-j eth0 reg 4 0x0c00/0x0c00", scenario=PLAIN + "reg 1 4 0x01e1\n",
          requests=opened(COUNT, PHY, read(1, 4), write(1, 4, 0x0DE1), read(1, 4)),
          json=reg_doc(register=4, before=0x01E1, written=0x0DE1, value=0x0DE1)),
@@ -304,20 +363,20 @@ cases = [
          requests=[SOCKET, "SIOCGIFINDEX lan1", "SIOCGMIIREG lan1 phy=0x0007 reg=9",
                    "SIOCSMIIREG lan1 phy=0x0007 reg=9 val=0x0100", "SIOCGMIIREG lan1 phy=0x0007 reg=9", "close"]),
     # A refused read writes nothing; a refused write is still read back.
-    masked("4 0x0c00/0x0c00", PLAIN + "fail SIOCGMIIREG EIO\n", READ_FAILED.format(error_text("EIO")),
+    masked("4 0x0c00/0x0c00", PLAIN + "fail SIOCGMIIREG EIO\n", refusal("SIOCGMIIREG", 4),
            opened(COUNT, PHY, read(1, 4)), status=255, name="masked write: the read refused"),
     Case("-j eth0 reg 4 0x0c00/0x0c00", scenario=PLAIN + "fail SIOCGMIIREG EIO\n",
-         stderr=READ_FAILED.format(error_text("EIO")), status=255, requests=opened(COUNT, PHY, read(1, 4)),
-         json=reg_doc(errors=[failure("SIOCGMIIREG", "EIO")], register=4),
+         stderr=refusal("SIOCGMIIREG", 4), status=255, requests=opened(COUNT, PHY, read(1, 4)),
+         json=reg_doc(errors=[refused_entry("SIOCGMIIREG", 4)], register=4),
          name="masked write: the read refused, JSON"),
     masked("4 0x0c00/0x0c00", PLAIN + "reg 1 4 0x01e1\nfail SIOCSMIIREG EIO\n",
-           WRITE_FAILED.format(error_text("EIO")) + "mii register 4 was 0x01e1, is 0x01e1\n",
+           refusal("SIOCSMIIREG", 4) + "mii register 4 was 0x01e1, is 0x01e1\n",
            opened(COUNT, PHY, read(1, 4), write(1, 4, 0x0DE1), read(1, 4)), status=255,
            name="masked write: the write refused"),
     Case("-j eth0 reg 4 0x0c00/0x0c00", scenario=PLAIN + "reg 1 4 0x01e1\nfail SIOCSMIIREG EIO\n",
-         stderr=WRITE_FAILED.format(error_text("EIO")), status=255,
+         stderr=refusal("SIOCSMIIREG", 4), status=255,
          requests=opened(COUNT, PHY, read(1, 4), write(1, 4, 0x0DE1), read(1, 4)),
-         json=reg_doc(errors=[failure("SIOCSMIIREG", "EIO")], register=4, before=0x01E1, written=0x0DE1,
+         json=reg_doc(errors=[refused_entry("SIOCSMIIREG", 4)], register=4, before=0x01E1, written=0x0DE1,
                       value=0x01E1), name="masked write: the write refused, JSON"),
     # Each malformed VALUE/MASK says why, in text and in JSON.
     *[word_refused(f"{json}eth0 reg 4 {word}", f"{word}: {why}")

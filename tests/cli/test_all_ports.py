@@ -5,13 +5,15 @@ pause once, then report each port under its header; reg goes port after
 port. A port whose request fails gets its message under its header, the
 others still run, and the run fails."""
 
-from harness import (CLAUSE22, COUNT, COUNT_REFUSED, HELP, NEGOTIATED_UP, NOT_SWITCH, PHY, PLAIN, SLEEP, Case,
+from harness import (refusal, refused_entry, CLAUSE22, COUNT, COUNT_REFUSED, HELP, NEGOTIATED_UP, NOT_SWITCH, PHY, PLAIN, SLEEP, Case,
                      error_text, forced, opened, port_refused, read, report_reads, run, write)
 
 # Four ports at PHY address 0x10, so that port n is at 0x10 | n.
 SWITCH = "interface eth0\nports 4\nphy 0x10\n" + CLAUSE22
 PORTS = range(4)
-EIO = f"SIOCSMIIREG on eth0 failed: {error_text('EIO')}\n"
+# A refused write of register 0, and of register 4.
+EIO = refusal("SIOCSMIIREG", 0)
+EIO_4 = refusal("SIOCSMIIREG", 4)
 
 
 def under_headers(text_of):
@@ -53,7 +55,7 @@ cases = [
          stderr=under_headers(lambda port: (EIO if port == 1 else "") + NEGOTIATED_UP), status=255,
          requests=opened(COUNT, PHY, *writes_then_reports(0x1200, [SLEEP]))),
     Case("eth0 reg 4 0x1e9 port all", scenario=SWITCH + "fail SIOCSMIIREG EIO nth 3\n",
-         stderr=under_headers(lambda port: EIO + "mii register 4 is 0x01e1\n" if port == 2
+         stderr=under_headers(lambda port: EIO_4 + "mii register 4 is 0x01e1\n" if port == 2
                               else "mii register 4 is 0x01e9\n"), status=255,
          requests=opened(COUNT, PHY, *(r for port in PORTS for r in (write(0x10 | port, 4, 0x1E9),
                                                                     read(0x10 | port, 4))))),
@@ -61,7 +63,7 @@ cases = [
     Case("-j eth0 media-type auto port all", scenario=SWITCH + "fail SIOCSMIIREG EIO nth 2\n",
          stderr=EIO, status=255, requests=opened(COUNT, PHY, *writes_then_reports(0x1200, [SLEEP])),
          json=[doc(port, command="media-type", option="auto", **UP,
-                   errors=[{"request": "SIOCSMIIREG", "errno": "EIO", "message": error_text("EIO")}] if port == 1
+                   errors=[refused_entry("SIOCSMIIREG", 0)] if port == 1
                    else []) for port in PORTS]),
     Case("--json eth0 reg 2 port all", scenario=SWITCH, requests=opened(COUNT, PHY, *(read(0x10 | p, 2) for p in PORTS)),
          json=[doc(port, command="reg", register=2, value=0x7A7A) for port in PORTS]),

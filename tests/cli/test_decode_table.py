@@ -10,7 +10,7 @@ written out below as tables, and not from zorvex's: a row that zorvex tells
 from the wrong bit, under the wrong name, or not at all, differs. Too many
 runs for valgrind, which the register sets of test_dump_info.py have."""
 
-from harness import COUNT, PHY, PLAIN, Case, error_text, opened, read, run
+from harness import COUNT, PHY, PLAIN, Case, opened, read, refusal, refused_entry, run
 
 BMCR, BMSR, ID1, ID2, ADVERTISE, LPA, CTRL1000, STAT1000, ESTATUS = 0, 1, 2, 3, 4, 5, 9, 10, 15
 ESTATEN = 0x0100  # register 1: register 15 is there
@@ -56,7 +56,6 @@ SPEEDS = [(0x0000, 10), (0x2000, 100), (0x0040, 1000), (0x2040, 1000)]
 FORCED = {(10, False): "10baseT", (10, True): "10baseT-FD", (100, False): "100baseTx",
           (100, True): "100baseTx-FD", (1000, False): "1000baseT", (1000, True): "1000baseT-FD"}
 
-EIO = f"SIOCGMIIREG on eth0 failed: {error_text('EIO')}\n"
 
 
 def octets(value):
@@ -74,17 +73,21 @@ def identifier(id1, id2):
     return octets(ieee), octets(straight), id2 >> 4 & 0x3F, id2 & 0xF
 
 
-def reads_of(regs):
+def reads_of(regs, refused=()):
     """The registers info reads: register 1 twice, 15 only when register 1
-    says it is there, 9 and 10 only when 15 tells 1000BASE-T."""
+    says it is there, 9 and 10 only when 15 tells 1000BASE-T; where the
+    driver refuses 15, register 9 tells, and 10 follows where it answers.
+    A refused read of 9 or 10 is the last."""
     reads = [BMCR, BMSR, BMSR]
     if regs.get(BMCR, 0) == 0xFFFF or regs.get(BMSR, 0) == 0:
         return reads
     reads += [ID1, ID2, ADVERTISE, LPA]
     if regs.get(BMSR, 0) & ESTATEN:
         reads.append(ESTATUS)
-        if regs.get(ESTATUS, 0) & GIGABIT_T:
-            reads += [CTRL1000, STAT1000]
+        if ESTATUS in refused or regs.get(ESTATUS, 0) & GIGABIT_T:
+            reads.append(CTRL1000)
+            if CTRL1000 not in refused:
+                reads.append(STAT1000)
     return reads
 
 
@@ -92,12 +95,16 @@ def expected(regs, refused=()):
     """The text and the JSON members of info on `regs`, where only the
     registers read count; `refused` are the 1000BASE-T registers that the
     driver refused, without which the view goes on."""
-    reads = reads_of(regs)
+    reads = reads_of(regs, refused)
     if len(reads) == 3:
         return "  No MII transceiver present!.\n", {"transceiver": False}
-    # One of them refused, the PHY's gigabit abilities are unknown: all
-    # three are left out.
-    seen = {reg: regs.get(reg, 0) for reg in reads if not (refused and reg in (ESTATUS, CTRL1000, STAT1000))}
+    # Register 15 refused: the PHY's own 1000BASE-T abilities are unknown,
+    # and 9 and 10 tell the rest. Register 9 or 10 refused: all three are
+    # left out.
+    left_out = {ESTATUS} if ESTATUS in refused else set()
+    if CTRL1000 in refused or STAT1000 in refused:
+        left_out |= {ESTATUS, CTRL1000, STAT1000}
+    seen = {reg: regs.get(reg, 0) for reg in reads if reg not in left_out}
 
     def bit(where):
         return where is not None and seen.get(where[0], 0) & where[1] != 0
@@ -112,8 +119,12 @@ def expected(regs, refused=()):
         words = when_set if fields[key] else when_clear
         if words is not None:
             lines[line].append(words)
+    fields["gigabit"] = CTRL1000 in seen and STAT1000 in seen
     held = {column: [row[0] for row in ABILITIES if bit(row[1 + i])] for i, column in enumerate(COLUMNS)}
     fields.update(held)
+    unknown = ESTATUS in refused
+    if unknown:
+        fields["abilities_unknown"] = ["1000baseT-FD", "1000baseT"]
     control = seen[BMCR]
     if not control & ANENABLE:
         speed = next(mbps for bits, mbps in reversed(SPEEDS) if control & bits == bits)
@@ -132,6 +143,7 @@ def expected(regs, refused=()):
             f"control: {', '.join(lines['control'])}\nstatus: {', '.join(lines['status'])}\n")
     for column in COLUMNS:
         text += f"{column}: {' '.join(held[column]) or 'none'}"
+        text += " (1000BASE-T unknown: register 15 refused)" if column == "abilities" and unknown else ""
         text += "".join(f", {words}" for words in lines["partner"]) if column == "partner" else ""
         text += "\n"
     return text + f"media: {media}\n", fields
@@ -214,21 +226,32 @@ for id1, id2 in [(0x00FF, 0x00FF), (0x0F0F, 0x0F0F), (0x3333, 0x3333), (0x5555, 
         cases.append(both_forms(f"identifier {id1 ^ flip:#06x} {id2 ^ flip:#06x}", regs)[1])
 
 # Each read refused: one of registers 0 to 5 ends the view, after its
-# message; without a 1000BASE-T register the view goes on, and the run fails.
+# message. Without register 9 or 10 the view goes on without 1000BASE-T,
+# and the run fails; without register 15 it goes on with register 9 for
+# the sign of 1000BASE-T, the refusal told, and the run does not fail.
 READS = reads_of(PHY_REGS)
 for at, reg in enumerate(READS):
     nth = READS[:at + 1].count(reg)
     failing = scenario(PHY_REGS) + f"fail SIOCGMIIREG EIO reg {reg} nth {nth}\n"
-    requests = opened(COUNT, PHY, *(read(1, r) for r in READS[:at + 1]))
     label = f"read {at + 1} (register {reg}) refused"
+    reads, status = READS[:at + 1], 255
     if reg in (ESTATUS, CTRL1000, STAT1000):
         text, fields = expected(PHY_REGS, refused=[reg])
+        if reg == ESTATUS:
+            reads, status = reads_of(PHY_REGS, refused=[reg]), 0
     else:
         text, fields = "", {}
-    cases += [Case("eth0 info", scenario=failing, stderr=EIO + text, status=255, requests=requests,
-                   name=f"info: {label}"),
-              Case("-j eth0 info", scenario=failing, stderr=EIO, status=255, requests=requests,
-                   json=doc(errors=[{"request": "SIOCGMIIREG", "errno": "EIO", "message": error_text("EIO")}],
-                            **fields), name=f"info --json: {label}")]
+    requests = opened(COUNT, PHY, *(read(1, r) for r in reads))
+    cases += [Case("eth0 info", scenario=failing, stderr=refusal("SIOCGMIIREG", reg) + text, status=status,
+                   requests=requests, name=f"info: {label}"),
+              Case("-j eth0 info", scenario=failing, stderr=refusal("SIOCGMIIREG", reg), status=status,
+                   requests=requests, json=doc(errors=[refused_entry("SIOCGMIIREG", reg)], **fields),
+                   name=f"info --json: {label}")]
+# Register 15 refused where 9 is refused too: no sign of 1000BASE-T.
+failing = scenario(PHY_REGS) + "fail SIOCGMIIREG EIO reg 15\nfail SIOCGMIIREG EIO reg 9\n"
+text, fields = expected({**PHY_REGS, CTRL1000: 0, STAT1000: 0}, refused=[ESTATUS])
+cases.append(Case("eth0 info", scenario=failing, stderr=refusal("SIOCGMIIREG", ESTATUS) + text,
+                  requests=opened(COUNT, PHY, *(read(1, r) for r in reads_of(PHY_REGS, refused=[ESTATUS, CTRL1000]))),
+                  name="info: registers 15 and 9 refused"))
 
 run(cases)

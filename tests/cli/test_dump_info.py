@@ -5,13 +5,12 @@ media-type except that a driver without switch support has one PHY."""
 
 import shlex
 
-from harness import (word_refused, COUNT, COUNT_REFUSED, HELP, NOT_SWITCH, ON_SWITCH, PHY, PLAIN, SWITCH, Case, error_text, opened,
-                     read, run)
+from harness import (COUNT, COUNT_REFUSED, HELP, NOT_SWITCH, ON_SWITCH, PHY, PLAIN, SWITCH, Case, opened, read,
+                     refusal, refused_entry, run, word_refused)
 
 NO_SWITCH_SUPPORT = "fail SIOCGQUERYNUMPORTS EOPNOTSUPP\n"
 # Ports 0 to 3 at PHY addresses 0 to 3.
 SWITCH_AT_0 = "interface eth0\nports 4\nphy 0\n"
-READ_FAILED = "SIOCGMIIREG on eth0 failed: {}\n"
 BEYOND = "registers go from 0 to 31"
 BACKWARDS = "a range goes from low to high"
 RANGE_FORM = "a register, or a range N-M"
@@ -27,10 +26,6 @@ def registers(values, phy=1):
 def doc(command, port=None, phy=1, errors=(), **fields):
     return {"interface": "eth0", "command": command, "port": port, "phy_address": phy, "errors": list(errors),
             **fields}
-
-
-def failure(name):
-    return {"request": "SIOCGMIIREG", "errno": name, "message": error_text(name)}
 
 
 # The two identifiers whose OUI tells the bit order apart: Micrel's, which is
@@ -265,11 +260,11 @@ dump_cases = [
     # A read that fails has its message where it happened, and the dump goes
     # on; the run fails.
     Case("eth0 dump 2-5", scenario=PLAIN_DUMP + "fail SIOCGMIIREG EIO reg 3\n",
-         stderr=dump_text(GIGABIT_PHY, 2, 2) + READ_FAILED.format(error_text("EIO")) +
+         stderr=dump_text(GIGABIT_PHY, 2, 2) + refusal("SIOCGMIIREG", 3) +
          dump_text(GIGABIT_PHY, 4, 5), status=255, requests=opened(COUNT, PHY, *dump_reads(2, 5))),
     Case("-j eth0 dump 2-5", scenario=PLAIN_DUMP + "fail SIOCGMIIREG EIO reg 3\n",
-         stderr=READ_FAILED.format(error_text("EIO")), status=255, requests=opened(COUNT, PHY, *dump_reads(2, 5)),
-         json=doc("dump", errors=[failure("EIO")], registers=dump_json(GIGABIT_PHY, 2, 5, failed=[3]))),
+         stderr=refusal("SIOCGMIIREG", 3), status=255, requests=opened(COUNT, PHY, *dump_reads(2, 5)),
+         json=doc("dump", errors=[refused_entry("SIOCGMIIREG", 3)], registers=dump_json(GIGABIT_PHY, 2, 5, failed=[3]))),
     # On a switch: a port, or every port, each under its header.
     Case("eth0 dump 0-1 port 2", scenario=SWITCH + registers({0: 0x3100, 1: 0x786D}, phy=3),
          stderr="mii register 0 is 0x3100\nmii register 1 is 0x786d\n",
@@ -289,13 +284,13 @@ dump_cases = [
     # A failed read on one port of several: its message under its header,
     # in its document's errors, and the other ports still read.
     Case("eth0 dump 1 port all", scenario=SWITCH_AT_0 + "fail SIOCGMIIREG EIO nth 2\n",
-         stderr="port 0:\nmii register 1 is 0x0000\nport 1:\n" + READ_FAILED.format(error_text("EIO")) +
+         stderr="port 0:\nmii register 1 is 0x0000\nport 1:\n" + refusal("SIOCGMIIREG", 1) +
          "port 2:\nmii register 1 is 0x0000\nport 3:\nmii register 1 is 0x0000\n", status=255,
          requests=opened(COUNT, PHY, *(read(port, 1) for port in range(4))), name="dump: a port of several fails"),
     Case("-j eth0 dump 1 port all", scenario=SWITCH_AT_0 + "fail SIOCGMIIREG EIO nth 2\n",
-         stderr=READ_FAILED.format(error_text("EIO")), status=255,
+         stderr=refusal("SIOCGMIIREG", 1), status=255,
          requests=opened(COUNT, PHY, *(read(port, 1) for port in range(4))),
-         json=[doc("dump", port=port, phy=port, errors=[failure("EIO")] if port == 1 else [],
+         json=[doc("dump", port=port, phy=port, errors=[refused_entry("SIOCGMIIREG", 1)] if port == 1 else [],
                    registers=[{"register": 1}] if port == 1 else [{"register": 1, "value": 0}])
                for port in range(4)], name="dump --json: a port of several fails"),
     # The port rules of media-type.
@@ -344,27 +339,50 @@ info_frame_cases = [
     # A failed read ends the view of its port, after its message: nothing is
     # decoded from a register that was not read.
     Case("eth0 info", scenario=PLAIN_DUMP + "fail SIOCGMIIREG EIO reg 4\n",
-         stderr=READ_FAILED.format(error_text("EIO")), status=255,
+         stderr=refusal("SIOCGMIIREG", 4), status=255,
          requests=opened(COUNT, PHY, *(read(1, reg) for reg in [0, 1, 1, 2, 3, 4]))),
     Case("-j eth0 info", scenario=PLAIN_DUMP + "fail SIOCGMIIREG EIO reg 2\n",
-         stderr=READ_FAILED.format(error_text("EIO")), status=255,
+         stderr=refusal("SIOCGMIIREG", 2), status=255,
          requests=opened(COUNT, PHY, *(read(1, reg) for reg in [0, 1, 1, 2])),
-         json=doc("info", errors=[failure("EIO")])),
-    # But the 1000BASE-T registers are an addition: without them, the view
-    # goes on, and the run still fails.
+         json=doc("info", errors=[refused_entry("SIOCGMIIREG", 2)])),
+    # A driver that refuses register 15 (QEMU's e1000 does): the refusal is
+    # told, register 9 that answers is the sign of 1000BASE-T, and the view
+    # tells the rest, with the PHY's own 1000BASE-T abilities unknown.
     Case("eth0 info", scenario=PLAIN_DUMP + "fail SIOCGMIIREG EIO reg 15\n",
-         stderr=READ_FAILED.format(error_text("EIO")) +
-         view(MARVELL_TEXT, "auto-negotiation on", "link up, auto-negotiation complete", " ".join(TEN_HUNDRED),
+         stderr=refusal("SIOCGMIIREG", 15) +
+         view(MARVELL_TEXT, "auto-negotiation on", "link up, auto-negotiation complete",
+              " ".join(TEN_HUNDRED) + " (1000BASE-T unknown: register 15 refused)",
+              " ".join(["1000baseT-FD", *TEN_HUNDRED]) + " pause asym-pause", " ".join(GIGABIT),
+              "1000baseT-FD, negotiated"),
+         requests=opened(COUNT, PHY, *(read(1, reg) for reg in ALL)), name="info: register 15 refused"),
+    Case("-j eth0 info", scenario=PLAIN_DUMP + "fail SIOCGMIIREG EIO reg 15\n",
+         stderr=refusal("SIOCGMIIREG", 15), requests=opened(COUNT, PHY, *(read(1, reg) for reg in ALL)),
+         json=doc("info", errors=[refused_entry("SIOCGMIIREG", 15)],
+                  **decoded(MARVELL_JSON, True, True, TEN_HUNDRED,
+                            ["1000baseT-FD", *TEN_HUNDRED, "pause", "asym-pause"], GIGABIT, True, True,
+                            "1000baseT-FD", abilities_unknown=["1000baseT-FD", "1000baseT"])),
+         name="info --json: register 15 refused"),
+    # Register 9 refused too: no sign of 1000BASE-T, and a 10/100 view.
+    Case("eth0 info", scenario=PLAIN_DUMP + "fail SIOCGMIIREG EIO reg 15\nfail SIOCGMIIREG EIO reg 9\n",
+         stderr=refusal("SIOCGMIIREG", 15) +
+         view(MARVELL_TEXT, "auto-negotiation on", "link up, auto-negotiation complete",
+              " ".join(TEN_HUNDRED) + " (1000BASE-T unknown: register 15 refused)",
               " ".join(TEN_HUNDRED) + " pause asym-pause", " ".join(TEN_HUNDRED), "100baseTx-FD, negotiated"),
-         status=255, requests=opened(COUNT, PHY, *(read(1, reg) for reg in EXTENDED)),
-         name="info: register 15 refused"),
+         requests=opened(COUNT, PHY, *(read(1, reg) for reg in [*EXTENDED, 9])), name="info: registers 15 and 9 refused"),
+    # Where register 15 tells 1000BASE-T, registers 9 and 10 are an addition:
+    # without them the view goes on without 1000BASE-T, and the run fails.
     Case("-j eth0 info", scenario=PLAIN_DUMP + "fail SIOCGMIIREG EIO reg 9\n",
-         stderr=READ_FAILED.format(error_text("EIO")), status=255,
+         stderr=refusal("SIOCGMIIREG", 9), status=255,
          requests=opened(COUNT, PHY, *(read(1, reg) for reg in [*EXTENDED, 9])),
-         json=doc("info", errors=[failure("EIO")],
+         json=doc("info", errors=[refused_entry("SIOCGMIIREG", 9)],
                   **decoded(MARVELL_JSON, True, True, TEN_HUNDRED, [*TEN_HUNDRED, "pause", "asym-pause"],
                             TEN_HUNDRED, True, False, "100baseTx-FD")),
          name="info --json: register 9 refused"),
+    Case("eth0 info", scenario=PLAIN_DUMP + "fail SIOCGMIIREG EIO reg 10\n",
+         stderr=refusal("SIOCGMIIREG", 10) +
+         view(MARVELL_TEXT, "auto-negotiation on", "link up, auto-negotiation complete", " ".join(TEN_HUNDRED),
+              " ".join(TEN_HUNDRED) + " pause asym-pause", " ".join(TEN_HUNDRED), "100baseTx-FD, negotiated"),
+         status=255, requests=opened(COUNT, PHY, *(read(1, reg) for reg in ALL)), name="info: register 10 refused"),
     port_refused("eth0 info", ON_SWITCH),
     port_refused("eth0 info port 1", NOT_SWITCH, scenario=PLAIN),
     port_refused("eth0 info port all", NOT_SWITCH, scenario=EOPNOTSUPP_COUNT),

@@ -8,12 +8,13 @@ refuses the port count as not supported, for every command that only reads."""
 
 import itertools
 
-from harness import (COUNT, NEGOTIATED_UP, PHY, PLAIN, SLEEP, Case, error_text, forced, opened, read, report_reads,
+from harness import (refusal, refused_entry, COUNT, NEGOTIATED_UP, PHY, PLAIN, SLEEP, Case, error_text, forced, opened, read, report_reads,
                      run, write)
 
 EIO = error_text("EIO")
-READ_FAILED = f"SIOCGMIIREG on eth0 failed: {EIO}\n"
-EIO_ENTRY = {"request": "SIOCGMIIREG", "errno": "EIO", "message": EIO}
+# link's first read of a port, register 0, refused.
+READ_FAILED = refusal("SIOCGMIIREG", 0)
+EIO_ENTRY = refused_entry("SIOCGMIIREG", 0)
 SECOND = "pause 1000 ms"
 AT = "2026-12-18T10:00:0{}Z"
 

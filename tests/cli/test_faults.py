@@ -10,7 +10,9 @@ for each errno that a driver commonly gives shows that its own text is
 reported. (The one: mmd's write rule takes a clause-22 read refused with
 EOPNOTSUPP for a bus without clause 22; test_mmd.py has it.)"""
 
-from harness import CLAUSE22, COUNT, PHY, PLAIN, SOCKET, SWITCH, Case, opened, read, run
+import re
+
+from harness import CLAUSE22, COUNT, OWN_COMMANDS, PHY, PLAIN, SOCKET, SWITCH, Case, opened, read, run
 from harness import error_text
 
 LINES = {
@@ -32,16 +34,28 @@ NOT_MEMCHECKED = {"eth0 mmd-c22 7 60 0x0002/0x0002 port 2", "eth0 mmd 7 60-61 po
 ERRORS = {name: error_text(name) for name in ("EIO", "EOPNOTSUPP", "EPERM")}
 SWEEP_ERROR = "EIO"
 
+def register_request(name):
+    """The message of a refused register request, from its record: on a
+    line of zorvex's own it names the register, an MMD's as DEV.REG."""
+    def message(text, record, own):
+        if not own:
+            return f"{name} on eth0 failed: {text}\n"
+        phy_id, reg = (int(field, 0) for field in re.search(r"phy=(\S+) reg=(\d+)", record).groups())
+        where = f"{phy_id & 0x1F}.{reg}" if phy_id & 0x8000 else f"{reg}"
+        return f"{name} of register {where} on eth0 failed: {text}\n"
+    return message
+
+
 # What zorvex must say when each request fails.
 MESSAGE = {
-    "SIOCGIFINDEX": lambda text: "invalid interface name eth0\n",
-    "SIOCGQUERYNUMPORTS": lambda text: "interface eth0 ioctl SIOCGQUERYNUMPORTS error!\n",
-    "SIOCGMIIPHY": lambda text: f"SIOCGMIIPHY on eth0 failed: {text}\n",
-    "SIOCGMIIREG": lambda text: f"SIOCGMIIREG on eth0 failed: {text}\n",
-    "SIOCSMIIREG": lambda text: f"SIOCSMIIREG on eth0 failed: {text}\n",
-    "SIOCSVPORTENABLE": lambda text: "command return error!\n",
-    "SIOCSVPORTDISABLE": lambda text: "command return error!\n",
-    "SIOCGVPORTQUERY": lambda text: "command return error!\n",
+    "SIOCGIFINDEX": lambda *_: "invalid interface name eth0\n",
+    "SIOCGQUERYNUMPORTS": lambda *_: "interface eth0 ioctl SIOCGQUERYNUMPORTS error!\n",
+    "SIOCGMIIPHY": lambda text, *_: f"SIOCGMIIPHY on eth0 failed: {text}\n",
+    "SIOCGMIIREG": register_request("SIOCGMIIREG"),
+    "SIOCSMIIREG": register_request("SIOCSMIIREG"),
+    "SIOCSVPORTENABLE": lambda *_: "command return error!\n",
+    "SIOCSVPORTDISABLE": lambda *_: "command return error!\n",
+    "SIOCGVPORTQUERY": lambda *_: "command return error!\n",
 }
 
 
@@ -49,12 +63,12 @@ def driver_requests(requests):
     return [r for r in requests if r.startswith("SIOC")]
 
 
-def verifier(failed, k, error_text):
+def verifier(failed, k, error_text, record, own):
     def verify(stderr, status, requests):
         problems = []
         if status == 0:
             problems.append(f"exit 0 after {failed} failed")
-        if MESSAGE[failed](error_text) not in stderr:
+        if MESSAGE[failed](error_text, record, own) not in stderr:
             problems.append(f"no message for the failed {failed}: {stderr!r}")
         after = driver_requests(requests)[k:]
         if failed in ("SIOCGIFINDEX", "SIOCGMIIPHY", "SIOCGQUERYNUMPORTS") and any(
@@ -80,9 +94,11 @@ def cases(probe):
             sent = driver_requests(clean)
             for k, request in enumerate(sent, 1):
                 failed = request.split()[0]
+                own = line.split()[1] in OWN_COMMANDS
                 made.append(Case(line, scenario=scenario + f"fail-at {k} {SWEEP_ERROR}\n",
                                  name=f"{line} [{kind}]: request {k} ({failed}) fails",
-                                 verify=verifier(failed, k, ERRORS[SWEEP_ERROR]), memcheck=line not in NOT_MEMCHECKED))
+                                 verify=verifier(failed, k, ERRORS[SWEEP_ERROR], request, own),
+                                 memcheck=line not in NOT_MEMCHECKED))
             # The socket itself.
             made.append(Case(line, scenario=scenario + "fail socket EMFILE\n", name=f"{line} [{kind}]: no socket",
                              stderr="socket open error\n", status=255, requests=[SOCKET]))

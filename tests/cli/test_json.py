@@ -10,7 +10,7 @@ diagnostics once its report lines are taken out."""
 
 import re
 
-from harness import (BAD_PORT, CLAUSE22, COUNT, COUNT_REFUSED, HELP, NOT_SWITCH, ON_SWITCH, OWN_COMMANDS, PHY, PLAIN,
+from harness import (refused_entry, BAD_PORT, CLAUSE22, COUNT, COUNT_REFUSED, HELP, NOT_SWITCH, ON_SWITCH, OWN_COMMANDS, PHY, PLAIN,
                      SLEEP, SOCKET, SWITCH, USAGE, VERSION, Case, error_text, opened, read, refused_interface,
                      report_reads, run, write)
 
@@ -27,9 +27,10 @@ def doc(command, port=None, phy=1, errors=(), **fields):
             **fields}
 
 
-def failure(request, name, known=True):
-    """An errors entry; an errno that zorvex has no name for is null."""
-    return {"request": request, "errno": name if known else None, "message": error_text(name)}
+def failure(request, name, known=True, reg=None):
+    """An errors entry, with the register of a MII request; an errno that
+    zorvex has no name for is null."""
+    return refused_entry(request, reg, name, known=known)
 
 
 def positive(request):
@@ -73,7 +74,7 @@ def read_fails(reg, nth, fields, reads):
     """media-type alone, whose nth read of register `reg` fails."""
     return Case("-j eth0 media-type", scenario=PLAIN_PHY + f"fail SIOCGMIIREG EIO reg {reg} nth {nth}\n",
                 stderr=failed("SIOCGMIIREG", "EIO"), status=255, requests=opened(COUNT, PHY, *report_reads()[:reads]),
-                json=doc("media-type", option=None, errors=[failure("SIOCGMIIREG", "EIO")], **fields),
+                json=doc("media-type", option=None, errors=[failure("SIOCGMIIREG", "EIO", reg=reg)], **fields),
                 name=f"-j eth0 media-type: read {nth} of register {reg} fails")
 
 
@@ -111,22 +112,23 @@ cases = [
     # reg's failed requests: what was read stays, what was not is absent.
     Case("-j eth0 reg 4 0x1e1", scenario=PLAIN + "reg 1 4 0x05e1\nfail SIOCSMIIREG EOPNOTSUPP\n",
          stderr=failed("SIOCSMIIREG", "EOPNOTSUPP"), status=255, requests=opened(PHY, write(1, 4, 0x1E1), read(1, 4)),
-         json=doc("reg", errors=[failure("SIOCSMIIREG", "EOPNOTSUPP")], register=4, written=0x1E1, value=0x5E1)),
+         json=doc("reg", errors=[failure("SIOCSMIIREG", "EOPNOTSUPP", reg=4)], register=4, written=0x1E1, value=0x5E1)),
     Case("-j eth0 reg 1", scenario=PLAIN + "fail SIOCGMIIREG EIO\n", stderr=failed("SIOCGMIIREG", "EIO"),
          status=255, requests=opened(COUNT, PHY, read(1, 1)),
-         json=doc("reg", errors=[failure("SIOCGMIIREG", "EIO")], register=1)),
+         json=doc("reg", errors=[failure("SIOCGMIIREG", "EIO", reg=1)], register=1)),
     Case("-j eth0 reg 4 0x1e1 port 1", scenario=SWITCH + "fail SIOCGMIIREG EIO\n",
          stderr=failed("SIOCGMIIREG", "EIO"), status=255, requests=opened(COUNT, PHY, write(1, 4, 0x1E1), read(1, 4)),
-         json=doc("reg", port=1, errors=[failure("SIOCGMIIREG", "EIO")], register=4, written=0x1E1)),
+         json=doc("reg", port=1, errors=[failure("SIOCGMIIREG", "EIO", reg=4)], register=4, written=0x1E1)),
     Case("-j eth0 reg 4 0x1e1", scenario=PLAIN + "fail SIOCSMIIREG EIO\nfail SIOCGMIIREG EPERM\n",
          stderr=failed("SIOCSMIIREG", "EIO") + failed("SIOCGMIIREG", "EPERM"), status=255,
          requests=opened(PHY, write(1, 4, 0x1E1), read(1, 4)),
-         json=doc("reg", errors=[failure("SIOCSMIIREG", "EIO"), failure("SIOCGMIIREG", "EPERM")], register=4,
+         json=doc("reg", errors=[failure("SIOCSMIIREG", "EIO", reg=4), failure("SIOCGMIIREG", "EPERM", reg=4)],
+                  register=4,
                   written=0x1E1)),
     # An errno that zorvex has no name for: null, with the C library's text.
     Case("-j eth0 reg 1", scenario=PLAIN + "fail SIOCGMIIREG EMFILE\n", stderr=failed("SIOCGMIIREG", "EMFILE"),
          status=255, requests=opened(COUNT, PHY, read(1, 1)),
-         json=doc("reg", errors=[failure("SIOCGMIIREG", "EMFILE", known=False)], register=1)),
+         json=doc("reg", errors=[failure("SIOCGMIIREG", "EMFILE", known=False, reg=1)], register=1)),
     # A refused SIOCGMIIPHY: no address, and no register request; the shared
     # members and the error, as for a refused count.
     Case("-j eth0 reg 1", scenario=PLAIN + "fail SIOCGMIIPHY EOPNOTSUPP\n", stderr=failed("SIOCGMIIPHY", "EOPNOTSUPP"),
@@ -155,12 +157,17 @@ cases = [
     Case("-j eth0 media-type port 0", scenario=SWITCH_PHY, requests=opened(COUNT, PHY, *report_reads(1)),
          json=doc("media-type", port=0, option=None, **UP)),
     # What the report can find.
-    report({0: 0x1000, 1: 0x796D, 4: 0x0101, 5: 0x40E1},
+    report({0: 0x1000, 1: 0x786D, 4: 0x0101, 5: 0x40E1},
            {**NEGOTIATED, "media": None, "link": True}),  # acknowledged, nothing in common
-    report({0: 0x1000, 1: 0x796D, 4: 0x0021, 5: 0x41E1}, {**NEGOTIATED, "media": "10baseT", "link": True}),
+    report({0: 0x1000, 1: 0x786D, 4: 0x0021, 5: 0x41E1}, {**NEGOTIATED, "media": "10baseT", "link": True}),
+    # A gigabit PHY: 1000BASE-T, where registers 9 and 10 share it.
+    report({0: 0x1000, 1: 0x796D, 4: 0x01E1, 5: 0x45E1, 15: 0x3000, 9: 0x0200, 10: 0x0C00},
+           {**NEGOTIATED, "media": "1000baseT-FD", "link": True},
+           reads=[read(1, reg) for reg in (0, 1, 4, 5, 15, 9, 10, 1, 1)]),
+    report({0: 0x0140, 1: 0x796D}, forced(1000, "full")),
     report({0: 0x1000, 1: 0x796D, 4: 0x01E1, 5: 0x01E1},
            {**NEGOTIATED, "partner_acknowledged": False, "media": None, "link": True}),
-    report({0: 0x1000, 1: (0x796D, 0x796D, 0x7969), 4: 0x01E1, 5: 0x45E1}, {**NEGOTIATED, "link": False}),
+    report({0: 0x1000, 1: (0x786D, 0x786D, 0x7869), 4: 0x01E1, 5: 0x45E1}, {**NEGOTIATED, "link": False}),
     report({0: 0x0100, 1: 0x786D}, forced(10, "full")),
     # No transceiver: no failure, and nothing after the first two reads.
     report({0: 0xFFFF, 1: 0x796D}, NO_PHY, reads=[read(1, 0), read(1, 1)]),
@@ -175,11 +182,12 @@ cases = [
     Case("-j eth0 media-type auto", scenario=PLAIN_PHY + "fail SIOCSMIIREG EOPNOTSUPP\n",
          stderr=failed("SIOCSMIIREG", "EOPNOTSUPP"), status=255,
          requests=opened(COUNT, PHY, write(1, 0, 0x1200), SLEEP, *report_reads()),
-         json=doc("media-type", errors=[failure("SIOCSMIIREG", "EOPNOTSUPP")], option="auto", **UP)),
+         json=doc("media-type", errors=[failure("SIOCSMIIREG", "EOPNOTSUPP", reg=0)], option="auto", **UP)),
     Case("-j eth0 media-type 100FD port 3", scenario=SWITCH_PHY + "fail SIOCSMIIREG EIO\nfail SIOCGMIIREG EIO reg 5\n",
          stderr=failed("SIOCSMIIREG", "EIO") + failed("SIOCGMIIREG", "EIO"), status=255,
          requests=opened(COUNT, PHY, write(3, 0, 0x2100), *report_reads(3)[:4]),
-         json=doc("media-type", port=3, phy=3, errors=[failure("SIOCSMIIREG", "EIO"), failure("SIOCGMIIREG", "EIO")],
+         json=doc("media-type", port=3, phy=3,
+                  errors=[failure("SIOCSMIIREG", "EIO", reg=0), failure("SIOCGMIIREG", "EIO", reg=5)],
                   option="100FD")),
     Case("-j eth0 media-type auto", scenario=PLAIN_PHY + "fail SIOCGMIIPHY EOPNOTSUPP\n",
          stderr=failed("SIOCGMIIPHY", "EOPNOTSUPP"), status=255, requests=opened(COUNT, PHY),
@@ -200,11 +208,11 @@ cases = [
     Case("-j eth0 phy-reset", scenario=PLAIN_PHY + "fail SIOCSMIIREG EOPNOTSUPP\n",
          stderr=failed("SIOCSMIIREG", "EOPNOTSUPP"), status=255,
          requests=opened(COUNT, PHY, write(1, 0, 0x8000), SLEEP, *report_reads()),
-         json=doc("phy-reset", errors=[failure("SIOCSMIIREG", "EOPNOTSUPP")], **UP)),
+         json=doc("phy-reset", errors=[failure("SIOCSMIIREG", "EOPNOTSUPP", reg=0)], **UP)),
     Case("-j eth0 phy-reset port 1", scenario=SWITCH_PHY + "fail SIOCGMIIREG EIO reg 4\n",
          stderr=failed("SIOCGMIIREG", "EIO"), status=255,
          requests=opened(COUNT, PHY, write(1, 0, 0x8000), SLEEP, *report_reads()[:3]),
-         json=doc("phy-reset", port=1, errors=[failure("SIOCGMIIREG", "EIO")])),
+         json=doc("phy-reset", port=1, errors=[failure("SIOCGMIIREG", "EIO", reg=4)])),
     Case("-j eth0 phy-reset", scenario=PLAIN_PHY + "fail SIOCGMIIPHY EPERM\n", stderr=failed("SIOCGMIIPHY", "EPERM"),
          status=255, requests=opened(COUNT, PHY),
          json=doc("phy-reset", phy=None, errors=[failure("SIOCGMIIPHY", "EPERM")])),
@@ -312,7 +320,7 @@ cases.append(Case("-j --json eth0 reg 1", scenario=PLAIN + "reg 1 1 0x796d\n", r
 
 # The text form of every row that starts with the option.
 REPORT_LINE = re.compile(r"mii register \d+ is 0x[0-9a-f]{4}|Auto-negotiation enabled\.|"
-                         r"Auto-negotiation disabled, with| Speed fixed at 10{1,2} mbps, (full|half)-duplex\.|"
+                         r"Auto-negotiation disabled, with| Speed fixed at 10{1,3} mbps, (full|half)-duplex\.|"
                          r"The autonegotiated media type is [0-9a-zA-Z-]+\.|No common media type was autonegotiated!|"
                          r"This is extremely unusual .*|Perhaps the advertised .*|Link is (up|down)|"
                          r"  No MII transceiver present!\.|\d+")

@@ -8,12 +8,18 @@ JSON member left out when the read that fills it fails."""
 import os
 import re
 
-from harness import (COUNT, ERROR_NUMBERS, HELP, PHY, PLAIN, SLEEP, Case, error_number, error_text, opened, read,
+from harness import (refusal, refused_entry, COUNT, ERROR_NUMBERS, HELP, PHY, PLAIN, SLEEP, Case, error_number, error_text, opened, read,
                      report_reads, run, word_refused, write)
 
 EIO = error_text("EIO")
-READ_FAILED = f"SIOCGMIIREG on eth0 failed: {EIO}\n"
-EIO_ENTRY = {"request": "SIOCGMIIREG", "errno": "EIO", "message": EIO}
+
+
+def read_failed(reg):
+    return refusal("SIOCGMIIREG", reg)
+
+
+def eio_entry(reg):
+    return refused_entry("SIOCGMIIREG", reg)
 SECOND = "pause 1000 ms"
 AT = "2026-12-18T10:00:00Z"
 NO_TRANSCEIVER = "  No MII transceiver present!.\n"
@@ -105,9 +111,11 @@ edges = [
          requests=opened(read(1, 0))),
     # The most requests that one report can see refused: a dump of every
     # register, each read failing, each in the errors.
-    Case("-j eth0 dump 0-31", scenario=PLAIN + "fail SIOCGMIIREG EIO\n", stderr=READ_FAILED * 32, status=255,
+    Case("-j eth0 dump 0-31", scenario=PLAIN + "fail SIOCGMIIREG EIO\n",
+         stderr="".join(read_failed(reg) for reg in range(32)), status=255,
          requests=opened(COUNT, PHY, *(read(1, reg) for reg in range(32))),
-         json=doc("dump", errors=[EIO_ENTRY] * 32, registers=[{"register": reg} for reg in range(32)])),
+         json=doc("dump", errors=[eio_entry(reg) for reg in range(32)],
+                  registers=[{"register": reg} for reg in range(32)])),
 ]
 
 # Every errno that the JSON report names, through a refused read: the name
@@ -121,8 +129,8 @@ assert not set(NAMED) - set(ERROR_NUMBERS), f"tests/cli/error_texts.c lacks {sor
 errno_names = [Case("-j eth0 reg 1", scenario=PLAIN + f"fail SIOCGMIIREG {error_number(name)}\n",
                     stderr=f"SIOCGMIIREG on eth0 failed: {error_text(name)}\n", status=255,
                     requests=opened(COUNT, PHY, read(1, 1)),
-                    json=doc("reg", errors=[{"request": "SIOCGMIIREG", "errno": name, "message": error_text(name)}],
-                             register=1), name=f"-j eth0 reg 1: {name} by its number")
+                    json=doc("reg", errors=[refused_entry("SIOCGMIIREG", 1, name)], register=1),
+                    name=f"-j eth0 reg 1: {name} by its number")
                for name in NAMED]
 
 # Each read of link and watch refused in turn: the members that it fills
@@ -130,13 +138,13 @@ errno_names = [Case("-j eth0 reg 1", scenario=PLAIN + f"fail SIOCGMIIREG {error_
 NEGOTIATED = "model clause22\n"
 MODE = {"transceiver": True, "auto_negotiation": True, "partner_acknowledged": True, "media": "100baseTx-FD"}
 failing_reads = [
-    *[Case("-j eth0 link", scenario=PLAIN + f"reg 1 1 0x796d\nfail SIOCGMIIREG EIO nth {nth}\n", stderr=READ_FAILED,
-           status=255, requests=opened(COUNT, PHY, *[read(1, 0), read(1, 1)][:nth]),
-           json=doc("link", errors=[EIO_ENTRY]), name=f"-j eth0 link: read {nth} fails") for nth in (1, 2)],
-    *[Case("-j eth0 watch", scenario=PLAIN + NEGOTIATED + f"fail SIOCGMIIREG EIO nth {nth}\n", stderr=READ_FAILED,
-           status=255, requests=opened(COUNT, PHY, *report_reads()[:nth]), json_lines=True,
-           json=[doc("watch", errors=[EIO_ENTRY], time=AT, **(MODE if nth > 4 else {}))],
-           name=f"-j eth0 watch: read {nth} fails") for nth in range(1, 7)],
+    *[Case("-j eth0 link", scenario=PLAIN + f"reg 1 1 0x796d\nfail SIOCGMIIREG EIO nth {nth}\n",
+           stderr=read_failed(nth - 1), status=255, requests=opened(COUNT, PHY, *[read(1, 0), read(1, 1)][:nth]),
+           json=doc("link", errors=[eio_entry(nth - 1)]), name=f"-j eth0 link: read {nth} fails") for nth in (1, 2)],
+    *[Case("-j eth0 watch", scenario=PLAIN + NEGOTIATED + f"fail SIOCGMIIREG EIO nth {nth}\n",
+           stderr=read_failed(reg), status=255, requests=opened(COUNT, PHY, *report_reads()[:nth]), json_lines=True,
+           json=[doc("watch", errors=[eio_entry(reg)], time=AT, **(MODE if nth > 4 else {}))],
+           name=f"-j eth0 watch: read {nth} fails") for nth, reg in enumerate((0, 1, 4, 5, 1, 1), 1)],
 ]
 
 run(widest + too_many + edges + errno_names + failing_reads)

@@ -18,8 +18,25 @@ def report(registers, stderr, status=0, reads=None):
 
 
 def negotiated(advertised, partner, stderr_media):
-    return report({0: 0x1000, 1: 0x796D, 4: advertised, 5: partner},
+    """A 10/100 PHY's negotiated media: register 1 without extended status."""
+    return report({0: 0x1000, 1: 0x786D, 4: advertised, 5: partner},
                   "Auto-negotiation enabled.\n" + stderr_media + "Link is up\n")
+
+
+# A gigabit PHY that negotiated with a partner: register 1 tells extended
+# status, register 15 1000BASE-T, and 9 and 10 what each side offers.
+GIGABIT = {0: 0x1000, 1: 0x796D, 4: 0x01E1, 5: 0x45E1, 15: 0x3000, 9: 0x0300, 10: 0x0C00}
+GIGABIT_READS = [read(1, reg) for reg in (0, 1, 4, 5, 15, 9, 10, 1, 1)]
+
+
+def gigabit(changes, stderr_media, reads=GIGABIT_READS, fails="", status=0, name="", failed_read=""):
+    """A gigabit PHY's report; failed_read: a read of the mode failed, whose
+    message is then the whole report."""
+    stderr = failed_read or "Auto-negotiation enabled.\n" + stderr_media
+    case = report({**GIGABIT, **changes}, stderr, status=status, reads=reads)
+    case.scenario += fails
+    case.name = name or case.name
+    return case
 
 
 def media(name):
@@ -52,6 +69,42 @@ cases = [
     # The link bit latches low: only the last of the two final reads counts.
     report({0: 0x1000, 1: (0x796D, 0x7969, 0x796D), 5: 0x01E1}, "Auto-negotiation enabled.\nLink is up\n"),
     report({0: 0x1000, 1: (0x796D, 0x796D, 0x7969), 5: 0x01E1}, "Auto-negotiation enabled.\nLink is down\n"),
+]
+
+# 1000BASE-T is the best media, where register 1 says that register 15 is
+# there, 15 tells 1000BASE-T, and registers 9 and 10 share it.
+UP = "Link is up\n"
+cases += [
+    gigabit({}, media("1000baseT-FD") + UP),
+    gigabit({9: 0x0100}, media("1000baseT") + UP),
+    gigabit({10: 0x0400}, media("1000baseT") + UP),
+    # Nothing shared at 1000: the 10/100 media, as before.
+    gigabit({10: 0x0000}, media("100baseTx-FD") + UP),
+    gigabit({9: 0x0200, 10: 0x0400}, media("100baseTx-FD") + UP),
+    # Register 15 without 1000BASE-T: registers 9 and 10 are not read.
+    gigabit({15: 0xC000}, media("100baseTx-FD") + UP,
+            reads=[read(1, reg) for reg in (0, 1, 4, 5, 15, 1, 1)]),
+    # The driver refuses register 15 (QEMU's e1000 does): register 9 that
+    # answers is the sign of 1000BASE-T, and the refusal no failure.
+    gigabit({}, media("1000baseT-FD") + UP, fails="fail SIOCGMIIREG EIO reg 15\n", name="register 15 refused"),
+    gigabit({}, media("100baseTx-FD") + UP, fails="fail SIOCGMIIREG EIO reg 15\nfail SIOCGMIIREG EIO reg 9\n",
+            reads=[read(1, reg) for reg in (0, 1, 4, 5, 15, 9, 1, 1)], name="registers 15 and 9 refused"),
+    # Where the PHY has 1000BASE-T, a refused 9 or 10 leaves the media
+    # unknown: the report ends there.
+    gigabit({}, "", failed_read=READ_FAILED, fails="fail SIOCGMIIREG EIO reg 9\n", status=255,
+            reads=[read(1, reg) for reg in (0, 1, 4, 5, 15, 9)], name="register 9 refused"),
+    gigabit({}, "", failed_read=READ_FAILED, fails="fail SIOCGMIIREG EIO reg 10\n", status=255,
+            reads=[read(1, reg) for reg in (0, 1, 4, 5, 15, 9, 10)], name="register 10 refused"),
+    gigabit({}, "", failed_read=READ_FAILED, fails="fail SIOCGMIIREG EIO reg 15\nfail SIOCGMIIREG EIO reg 10\n", status=255,
+            reads=[read(1, reg) for reg in (0, 1, 4, 5, 15, 9, 10)], name="registers 15 and 10 refused"),
+    # Without an acknowledged partner the media is not told, and the
+    # 1000BASE-T registers are not read.
+    gigabit({5: 0x05E1}, UP, reads=report_reads()),
+    # Forced 1000 Mbit/s is bit 6, which 10%s tells as 1000.
+    report({**GIGABIT, 0: 0x0140}, "Auto-negotiation disabled, with\n Speed fixed at 1000 mbps, full-duplex.\nLink is up\n",
+           reads=report_reads()),
+    report({**GIGABIT, 0: 0x2040}, "Auto-negotiation disabled, with\n Speed fixed at 1000 mbps, half-duplex.\nLink is up\n",
+           reads=report_reads()),
 ]
 
 # A failed read ends the report at once: nothing is built from a value that

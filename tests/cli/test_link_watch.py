@@ -4,13 +4,16 @@ driver without switch support has one PHY), link's exit status and its wait,
 polled on the monotonic clock, and watch's lines until a signal ends it. The
 pauses and clocks are the simulated driver's: nothing is slept."""
 
-from harness import (COUNT, word_refused, COUNT_REFUSED, HELP, NOT_SWITCH, ON_SWITCH, PHY, PLAIN, SWITCH, Case, error_text, opened,
-                     port_refused, read, report_reads, run)
+from harness import (COUNT, COUNT_REFUSED, HELP, NOT_SWITCH, ON_SWITCH, PHY, PLAIN, SWITCH, Case, opened, port_refused,
+                     read, refusal, report_reads, run, word_refused)
 
-UP, DOWN = 0x796D, 0x7969
+# Register 1 of a 10/100 PHY, with the link up and down.
+UP, DOWN = 0x786D, 0x7869
 POLL = "pause 250 ms"
 SECOND = "pause 1000 ms"
-EIO = f"SIOCGMIIREG on eth0 failed: {error_text('EIO')}\n"
+# The refused read of register 0, which link reads once, and of register 1.
+EIO = refusal("SIOCGMIIREG", 0)
+EIO_1 = refusal("SIOCGMIIREG", 1)
 NO_SWITCH_SUPPORT = "fail SIOCGQUERYNUMPORTS EOPNOTSUPP\n"
 NO_TRANSCEIVER = "  No MII transceiver present!.\n"
 
@@ -82,7 +85,7 @@ link_cases = [
          requests=opened(COUNT, PHY, read(0, 0), read(0, 1), read(0, 1), read(1, 0), read(1, 1), read(1, 1), POLL,
                          read(1, 1), read(1, 1))),
     # A failed read ends the wait.
-    Case("eth0 link wait 5", scenario=PLAIN + bmsr(DOWN) + "fail SIOCGMIIREG EIO nth 4\n", stderr=EIO, status=255,
+    Case("eth0 link wait 5", scenario=PLAIN + bmsr(DOWN) + "fail SIOCGMIIREG EIO nth 4\n", stderr=EIO_1, status=255,
          requests=opened(COUNT, PHY, read(1, 0), read(1, 1), read(1, 1), POLL, read(1, 1))),
     # A link needs a PHY that answers: nothing on the bus (every register
     # 0xFFFF), or an empty status register, is no transceiver, and fails the
@@ -92,9 +95,13 @@ link_cases = [
       for wait in ["", " wait 5"]
       for missing, reads in [("reg 1 0 0xffff\nreg 1 1 0xffff\n", [read(1, 0)]),
                              ("reg 1 0 0x1000\nreg 1 1 0\n", [read(1, 0), read(1, 1)])]],
-    Case("-j eth0 link wait 5", scenario=PLAIN + "reg 1 0 0xffff\n", status=255, requests=opened(COUNT, PHY, read(1, 0)),
-         json={"interface": "eth0", "command": "link", "port": None, "phy_address": 1, "errors": [],
-               "transceiver": False}),
+    # The run fails with no request refused: its record says why, by the
+    # register that told.
+    *[Case("-j eth0 link wait 5", scenario=PLAIN + missing, status=255, requests=opened(COUNT, PHY, *reads),
+           json={"interface": "eth0", "command": "link", "port": None, "phy_address": 1,
+                 "errors": [{"request": "SIOCGMIIREG", "register": len(reads) - 1, "errno": None,
+                             "message": "no MII transceiver present"}], "transceiver": False})
+      for missing, reads in [("reg 1 0 0xffff\n", [read(1, 0)]), ("reg 1 0 0x1000\nreg 1 1 0\n", [read(1, 0), read(1, 1)])]],
     # Whatever the order of the ports, a failure or a missing PHY outranks a
     # link that is down.
     *[Case("eth0 link port all", scenario="interface eth0\nports 2\nphy 0\n" + scenario, stderr=text, status=255)
@@ -174,7 +181,7 @@ watch_cases = [
                                                                                       SECOND)),
     # A read that fails ends the watch.
     Case("eth0 watch", scenario=WATCHED + "fail SIOCGMIIREG EIO nth 8\n",
-         stderr=f"{AT.format(0)} eth0: {UP_LINE}\n{EIO}", status=255,
+         stderr=f"{AT.format(0)} eth0: {UP_LINE}\n{EIO_1}", status=255,
          requests=opened(COUNT, PHY, *report_reads(), SECOND, *report_reads()[:2])),
     # A reader that has gone ends it too, at the first line.
     Case("eth0 watch", scenario=WATCHED, stderr_to="broken-pipe", status=255,

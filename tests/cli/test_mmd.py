@@ -5,8 +5,8 @@ and 14, in text and JSON; the rule that a clause-45 write goes only to a bus
 that is seen to speak clause 45, on each kind of bus the simulated driver
 stands in for; their words and target rules."""
 
-from harness import (COUNT, HELP, ON_SWITCH, PHY, PLAIN, SWITCH, Case, error_text, opened, read, run, word_refused,
-                     write)
+from harness import (COUNT, HELP, ON_SWITCH, PHY, PLAIN, SWITCH, Case, not_taken_entry, opened, read, refusal,
+                     refused_entry, run, word_refused, write)
 
 GIGABIT = PLAIN + "model gigabit\n"
 # A PHY whose PMA/PMD (device 1) has an identifier of its own, unlike its
@@ -54,12 +54,12 @@ def doc(command="mmd", port=None, phy=1, errors=(), **fields):
             **fields}
 
 
-def failure(request, name):
-    return {"request": request, "errno": name, "message": error_text(name)}
+def failure(request, reg, name, dev=None):
+    return refused_entry(request, reg, name, dev)
 
 
-def failed(request, name):
-    return f"{request} on eth0 failed: {error_text(name)}\n"
+def failed(request, reg, name, dev=None):
+    return refusal(request, reg, name, dev)
 
 
 cases = [
@@ -127,25 +127,45 @@ cases = [
          requests=opened(COUNT, PHY, *checked(7, read(1, 2), read(7, 2)), c45_write(7, 0, 0x2000), c45_read(7, 0)),
          json=doc(device=7, written=0x2000, register=0, value=0x2000)),
     *[Case(f"-j eth0 mmd 7 0 0x2000", scenario=C45_PHY + f"fail SIOCGMIIREG EIO phy {address}\n",
-           stderr=failed("SIOCGMIIREG", "EIO"), status=255, requests=opened(COUNT, PHY, *checked(7, *reads)),
-           json=doc(errors=[failure("SIOCGMIIREG", "EIO")], device=7, register=0),
+           stderr=failed("SIOCGMIIREG", 2, "EIO"), status=255, requests=opened(COUNT, PHY, *checked(7, *reads)),
+           json=doc(errors=[failure("SIOCGMIIREG", 2, "EIO")], device=7, register=0),
            name=f"mmd: the clause-22 read at {address} fails with EIO")
       for address, reads in [(1, [read(1, 2)]), (7, [read(1, 2), read(7, 2)])]],
     # A bus that refuses clause 45 (EOPNOTSUPP from kernel 6.3, EPERM on a
     # DSA port's emulated PHY, EIO): the errno's text, and the run fails.
     *[Case("eth0 mmd 1 0", scenario=GIGABIT + f"fail SIOCGMIIREG {name} not-phy 1\n",
-           stderr=failed("SIOCGMIIREG", name), status=255, requests=opened(COUNT, PHY, c45_read(1, 0)),
+           stderr=failed("SIOCGMIIREG", 0, name, 1), status=255, requests=opened(COUNT, PHY, c45_read(1, 0)),
            name=f"mmd: a read refused with {name}") for name in ["EOPNOTSUPP", "EPERM", "EIO"]],
-    Case("eth0 mmd 1 0 0x2000", scenario=GIGABIT + "c45 refused\n", stderr=failed("SIOCGMIIREG", "EOPNOTSUPP"),
+    Case("eth0 mmd 1 0 0x2000", scenario=GIGABIT + "c45 refused\n", stderr=failed("SIOCGMIIREG", 2, "EOPNOTSUPP", 1),
          status=255, requests=opened(COUNT, PHY, c45_read(1, 2))),
-    Case("-j eth0 mmd 1 0-1", scenario=GIGABIT + "c45 refused\n", stderr=failed("SIOCGMIIREG", "EOPNOTSUPP") * 2,
+    Case("-j eth0 mmd 1 0-1", scenario=GIGABIT + "c45 refused\n",
+         stderr=failed("SIOCGMIIREG", 0, "EOPNOTSUPP", 1) + failed("SIOCGMIIREG", 1, "EOPNOTSUPP", 1),
          status=255, requests=opened(COUNT, PHY, c45_read(1, 0), c45_read(1, 1)),
-         json=doc(errors=[failure("SIOCGMIIREG", "EOPNOTSUPP")] * 2, device=1,
+         json=doc(errors=[failure("SIOCGMIIREG", reg, "EOPNOTSUPP", 1) for reg in (0, 1)], device=1,
                   registers=[{"register": 0}, {"register": 1}])),
     # A write that fails is read back, as reg does.
     Case("eth0 mmd 1 0 0x2000", scenario=C45_PHY + "fail SIOCSMIIREG EIO\n",
-         stderr=failed("SIOCSMIIREG", "EIO") + shown(1, 0, 0x2040), status=255,
+         stderr=failed("SIOCSMIIREG", 0, "EIO", 1) + shown(1, 0, 0x2040), status=255,
          requests=opened(COUNT, PHY, *checked(1, read(1, 2)), c45_write(1, 0, 0x2000), c45_read(1, 0))),
+    # A write that the PHY did not take: the request succeeded, the register
+    # reads as before.
+    Case("eth0 mmd 1 0 0x2000", scenario=C45_PHY + "result SIOCSMIIREG 0\n",
+         stderr=shown(1, 0, 0x2040) + "mmd: the PHY at address 1 did not take the write: register 1.0 reads 0x2040 "
+         "after 0x2000\n", status=255,
+         requests=opened(COUNT, PHY, *checked(1, read(1, 2)), c45_write(1, 0, 0x2000), c45_read(1, 0)),
+         name="mmd: the write not taken"),
+    Case("-j eth0 mmd 1 0 0x0800/0x0800", scenario=C45_PHY + "result SIOCSMIIREG 0\n",
+         stderr="mmd: the PHY at address 1 did not take the write: register 1.0 reads 0x2040 after 0x2840\n",
+         status=255, requests=opened(COUNT, PHY, *checked(1, read(1, 2)), c45_read(1, 0), c45_write(1, 0, 0x2840),
+                                     c45_read(1, 0)),
+         json=doc(errors=[not_taken_entry(0, 1)], device=1, written=0x2840, register=0, value=0x2040),
+         name="mmd: the masked write not taken, JSON"),
+    # A reset clears itself once done: a read back without it is the write
+    # taken.
+    Case("eth0 mmd 1 0 0x8000/0x8000", scenario=C45_PHY,
+         stderr=shown(1, 0, 0xA040),
+         requests=opened(COUNT, PHY, *checked(1, read(1, 2)), c45_read(1, 0), c45_write(1, 0, 0xA040),
+                         c45_read(1, 0)), name="mmd: a reset"),
     # JSON: the device, the register, what was written and what reads back.
     Case("-j eth0 mmd 7 60", scenario=GIGABIT, requests=opened(COUNT, PHY, c45_read(7, 60)),
          json=doc(device=7, register=60, value=6)),
@@ -154,8 +174,16 @@ cases = [
                          c45_read(1, 0)), json=doc(device=1, written=0x2800, register=0, value=0x2800)),
     Case("-j eth0 mmd 1 2-3", scenario=C45_PHY, requests=opened(COUNT, PHY, c45_read(1, 2), c45_read(1, 3)),
          json=doc(device=1, registers=[{"register": 2, "value": 0x0141}, {"register": 3, "value": 0x0E41}])),
+    # The write not sent is the report's error too.
     Case("-j eth0 mmd 7 60 0", scenario=AS_C22, stderr=NOT_CLAUSE_45.format(7, 1), status=255,
-         requests=opened(COUNT, PHY, *checked(7, read(1, 2), read(1, 3))), json=doc(device=7, register=60)),
+         requests=opened(COUNT, PHY, *checked(7, read(1, 2), read(1, 3))),
+         json=doc(errors=[{"request": "SIOCSMIIREG", "device": 7, "register": 60, "errno": None,
+                           "message": "not written: the device reads as clause 22 does; the bus may not speak "
+                                      "clause 45"}], device=7, register=60)),
+    Case("-j eth0 mmd 4 0 0x1", scenario=GIGABIT + "mmd 1 4 2 0xffff\nmmd 1 4 3 0xffff\n",
+         stderr=NO_DEVICE.format(4, 1), status=255, requests=opened(COUNT, PHY, *checked(4)),
+         json=doc(errors=[{"request": "SIOCSMIIREG", "device": 4, "register": 0, "errno": None,
+                           "message": "not written: the device does not answer"}], device=4, register=0)),
 
     # mmd-c22: the four steps of annex 22D for each access, nothing between.
     Case("eth0 mmd-c22 7 60", scenario=GIGABIT, stderr=shown(7, 60, 0x0006),
@@ -173,11 +201,12 @@ cases = [
          requests=opened(COUNT, PHY, *c22_write(7, 61, 4), *c22_read(7, 61)),
          json=doc("mmd-c22", device=7, written=4, register=61, value=4)),
     # A failed step ends the access: nothing more is written.
-    Case("eth0 mmd-c22 7 60", scenario=GIGABIT + "fail SIOCSMIIREG EIO nth 2\n", stderr=failed("SIOCSMIIREG", "EIO"),
+    Case("eth0 mmd-c22 7 60", scenario=GIGABIT + "fail SIOCSMIIREG EIO nth 2\n", stderr=failed("SIOCSMIIREG", 14, "EIO"),
          status=255, requests=opened(COUNT, PHY, *c22_select(7, 60)[:2])),
     Case("-j eth0 mmd-c22 7 60 1", scenario=GIGABIT + "fail SIOCSMIIREG EPERM\n",
-         stderr=failed("SIOCSMIIREG", "EPERM") * 2, status=255, requests=opened(COUNT, PHY, write(1, 13, 7), write(1, 13, 7)),
-         json=doc("mmd-c22", errors=[failure("SIOCSMIIREG", "EPERM")] * 2, device=7, register=60)),
+         stderr=failed("SIOCSMIIREG", 13, "EPERM") * 2, status=255,
+         requests=opened(COUNT, PHY, write(1, 13, 7), write(1, 13, 7)),
+         json=doc("mmd-c22", errors=[failure("SIOCSMIIREG", 13, "EPERM")] * 2, device=7, register=60)),
 
     # Targets, as for the commands that only read: a switch needs a port,
     # or all of them, each with its own check; phy N asks nothing else.

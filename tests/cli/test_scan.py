@@ -4,7 +4,7 @@
 addresses refused told once for each errno, as ranges; the run fails only
 when no address could be read. No port count, no SIOCGMIIPHY, no write."""
 
-from harness import HELP, SOCKET, Case, error_text, run, word_refused
+from harness import refused_entry, HELP, SOCKET, Case, error_text, run, word_refused
 
 UP, DOWN = 0x796D, 0x7969
 
@@ -41,8 +41,9 @@ def doc(address, identifier, link, name="eth0"):
             "identifier": identifier, "link": link}
 
 
-def failure(name):
-    return {"request": "SIOCGMIIREG", "errno": name, "message": error_text(name)}
+def failure(name, reg=1):
+    """The entry of a refused read, of register 1 unless told."""
+    return refused_entry("SIOCGMIIREG", reg, name)
 
 
 EIO = error_text("EIO")

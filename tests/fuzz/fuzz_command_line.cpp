@@ -28,6 +28,11 @@
 #include "words/port_place.h"
 #include "tests/sim/sim_driver.h"
 
+#include <linux/mdio.h>
+#include <linux/mii.h>
+#include <linux/sockios.h>
+#include <net/if.h>
+
 #include <cerrno>
 #include <cstdarg>
 #include <ctime>
@@ -56,6 +61,10 @@ constexpr const char* scenarios[] = {
     "fail-at 4 EIO\nports 2\n",
     // Names with bytes that JSON must escape.
     "interface eth\"\\\x01\x1f\x7f\xc3\xa9 eth\x80\xff\nports 4\nphy 1\nmodel clause22\n",
+    // A gigabit PHY whose driver refuses register 15, as QEMU's e1000 does.
+    "interface eth0\nports 1\nphy 1\nmodel gigabit\nfail SIOCGMIIREG EIO reg 15\n",
+    // Writes that succeed and do nothing, as behind DSA.
+    "interface eth0\nports 2\nphy 1\nmodel gigabit\nresult SIOCSMIIREG 0\n",
 };
 
 constexpr size_t max_args = 12;
@@ -197,16 +206,30 @@ bool documents(const char* text, size_t size, bool lines)
     return reader.at == reader.end;
 }
 
+int occurrences(const char* text, size_t size, const char* part)
+{
+    int count = 0;
+    const size_t length = std::strlen(part);
+    for (const char* at = text; (at = static_cast<const char*>(memmem(at, size - (at - text), part, length))) != nullptr;
+         ++at)
+        ++count;
+    return count;
+}
+
 // Each errors entry names its request, and no string holds the unescaped
 // quote before that key.
 int error_entries(const char* text, size_t size)
 {
-    int count = 0;
-    const char* key = "\"request\":";
-    for (const char* at = text; (at = static_cast<const char*>(memmem(at, size - (at - text), key, 10))) != nullptr;
-         ++at)
-        ++count;
-    return count;
+    return occurrences(text, size, "\"request\":");
+}
+
+// The entries of failures that a check of zorvex's own found where the
+// driver answered: a write not taken, a write not sent, no PHY.
+int check_entries(const char* text, size_t size)
+{
+    return occurrences(text, size, "\"errno\":null,\"message\":\"the PHY did not take the write\"") +
+           occurrences(text, size, "\"errno\":null,\"message\":\"not written: ") +
+           occurrences(text, size, "\"errno\":null,\"message\":\"no MII transceiver present\"");
 }
 
 bool is_option(const char* arg, const char* a, const char* b)
@@ -251,6 +274,11 @@ bool starts_with(const char* text, size_t size, const char* prefix)
 // What a run asked the simulated driver.
 int sockets = 0;
 int requests = 0;
+// Refusals that are answers: register 15 refused, which a driver may do to
+// a PHY that has it, and register 9 read as the sign of 1000BASE-T right
+// after; the commands tell the one of register 15, or take it silently.
+int refusals_as_answers = 0;
+int refused_extended_status = -1; // the phy_id whose register 15 was refused last
 
 } // namespace
 
@@ -280,7 +308,21 @@ int __wrap_ioctl(int fd, unsigned long request, ...)
     if (!sim_owns(fd))
         return __real_ioctl(fd, request, arg);
     ++requests;
-    return sim_ioctl(fd, request, arg);
+    int result = sim_ioctl(fd, request, arg);
+    if (request == SIOCGMIIREG) {
+        mii_ioctl_data mii;
+        std::memcpy(&mii, &static_cast<ifreq*>(arg)->ifr_ifru, sizeof mii);
+        const bool clause22 = (mii.phy_id & MDIO_PHY_ID_C45) == 0;
+        if (result < 0 && clause22 && mii.reg_num == MII_ESTATUS) {
+            ++refusals_as_answers;
+            refused_extended_status = mii.phy_id;
+            return result;
+        }
+        if (result < 0 && clause22 && mii.reg_num == MII_CTRL1000 && mii.phy_id == refused_extended_status)
+            ++refusals_as_answers;
+        refused_extended_status = -1;
+    }
+    return result;
 }
 
 int __wrap_close(int fd)
@@ -341,6 +383,8 @@ int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pauses = 0;
     sockets = 0;
     requests = 0;
+    refusals_as_answers = 0;
+    refused_extended_status = -1;
     int status = exit_status(zorvex_run(argc, argv.data()), false);
     in_run = false;
     std::fclose(stdout);
@@ -384,19 +428,23 @@ int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // of mmd's write rule on a bus without clause 22. Neither is in the
         // JSON errors.
         const bool refusals_answer = std::strcmp(word, "scan") == 0 || std::strcmp(word, "mmd") == 0;
-        if (failed > 0 && (status & 0xFF) == 0 && !refusals_answer)
+        if (failed - refusals_as_answers > 0 && (status & 0xFF) == 0 && !refusals_answer)
             __builtin_trap();
         // link's answer for a link that is down, not a refusal.
         const bool link_down = std::strcmp(word, "link") == 0 && status == 3;
-        // Runs that fail with every request answered and still report: link
-        // where no PHY answers, and mmd's write that its rule refuses.
-        const bool reports_failure = std::strcmp(word, "link") == 0 || std::strcmp(word, "mmd") == 0;
-        if (!options.json || (failed == 0 && status != 0 && !link_down && !reports_failure)) {
+        // Runs that fail with every request answered still report, with the
+        // failure that zorvex's own check found in their errors.
+        const int checks = check_entries(output, output_size);
+        if (!options.json || (failed == 0 && status != 0 && !link_down && checks == 0)) {
             if (output_size != 0)
                 __builtin_trap();
         } else if (output_size != 0 || status == 0) {
+            // Every refusal in the errors, but those that are answers, which
+            // may be; and a run that fails has one entry at least.
+            const int entries = error_entries(output, output_size) - checks;
             if (!documents(output, output_size, std::strcmp(word, "watch") == 0) ||
-                (!refusals_answer && error_entries(output, output_size) != failed))
+                (!refusals_answer && (entries < failed - refusals_as_answers || entries > failed)) ||
+                ((status & 0xFF) != 0 && !link_down && entries + checks == 0))
                 __builtin_trap();
         }
         // A refused word of a line of zorvex's own, its line and then the
