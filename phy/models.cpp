@@ -33,25 +33,34 @@ constexpr phy_model models[] = {
 #undef PHY_MODEL
 };
 
-constexpr bool page_registers_are_registers()
+constexpr unsigned highest_page_register()
 {
-    for (const phy_model& row : models) {
-        if (row.page_register > 31)
-            return false;
-    }
-    return true;
+    unsigned highest = 0;
+    for (const phy_model& row : models)
+        highest = row.page_register > highest ? row.page_register : highest;
+    return highest;
 }
-static_assert(page_registers_are_registers());
+static_assert(highest_page_register() <= 31, "a page register is a clause-22 register");
+
+// Counted here: __builtin_popcount would bring in libgcc's, where the
+// processor may have no instruction for it.
+int bit_count(uint32_t bits)
+{
+    int count = 0;
+    for (; bits != 0; bits &= bits - 1)
+        ++count;
+    return count;
+}
 
 } // namespace
 
-const phy_model* find_phy_model_in(const phy_model* rows, unsigned count, uint32_t id)
+const phy_model* find_phy_model_in(const phy_model* rows, unsigned count, uint32_t identifier)
 {
     const phy_model* found = nullptr;
     int found_bits = -1;
     for (const phy_model* row = rows; row != rows + count; ++row) {
-        const int bits = __builtin_popcount(row->mask);
-        if (((id ^ row->id) & row->mask) == 0 && bits > found_bits) {
+        const int bits = bit_count(row->mask);
+        if (((identifier ^ row->id) & row->mask) == 0 && bits > found_bits) {
             found = row;
             found_bits = bits;
         }
@@ -59,9 +68,9 @@ const phy_model* find_phy_model_in(const phy_model* rows, unsigned count, uint32
     return found;
 }
 
-const phy_model* find_phy_model(uint32_t id)
+const phy_model* find_phy_model(uint32_t identifier)
 {
-    return find_phy_model_in(models, sizeof models / sizeof models[0], id);
+    return find_phy_model_in(models, sizeof models / sizeof models[0], identifier);
 }
 
 const char* phy_model_vendor(const phy_model* model)

@@ -15,10 +15,10 @@ struct phy_model {
     char name[18];
 };
 
-// The row whose identifier matches `id` under its mask, the longest mask
-// winning (ties: the table's order); null when none does.
-const phy_model* find_phy_model(uint32_t id);
+// The row whose identifier matches `identifier` under its mask, the longest
+// mask winning (ties: the table's order); null when none does.
+const phy_model* find_phy_model(uint32_t identifier);
 // The same among other rows: the tests' own.
-const phy_model* find_phy_model_in(const phy_model* rows, unsigned count, uint32_t id);
+const phy_model* find_phy_model_in(const phy_model* rows, unsigned count, uint32_t identifier);
 // The vendor's name: "Realtek", "Marvell".
 const char* phy_model_vendor(const phy_model* model);
