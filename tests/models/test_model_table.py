@@ -5,13 +5,13 @@ Debian's linux-source-6.1, fetched with apt-get download into a cache of its
 own and unpacked in part: drivers/net/phy, the include/linux headers that
 hold identifiers, and the Makefile that names the version.
 
-The version is the one apt fetches today, the guests' kernel's, and not the
-one that the table was built from: the archive keeps a point release only
-while it is recent, so a pinned version would one day fail every run with
-nothing changed. Point releases seldom touch a driver's identifiers, so
-every line but the header's "From:" must be the same, and a table built
-from another point release is only noted. A point release that does change
-a row fails here; then build the table again from it:
+The version is the one that apt fetches today, not the one that the table
+was built from: the archive keeps a point release only while it is recent,
+so a pinned version would one day fail every run with nothing changed.
+Point releases seldom touch a driver's identifiers, so every line but the
+header's "From:" must be the same, and a table built from another point
+release is only noted. A point release that does change a row fails here
+(6.1.176 changed Microsemi's rows); then build the table again from it:
 
   tests/models/test_model_table.py --write
 """
