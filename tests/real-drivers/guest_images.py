@@ -66,7 +66,7 @@ class Unpacked:
     directory: str
     members: tuple = ()  # tar wildcards; all when empty
     # A tarball within the package, such as linux-source's: members are then
-    # exact names within it, and nothing else of it is kept.
+    # names within it, exact or tar wildcards, and nothing else of it is kept.
     inner: str = ""
 
     def marker(self):
@@ -101,7 +101,7 @@ def records(packages):
             arch = fields.get("Architecture", native)
             for asked in packages:
                 name, _, wanted = asked.partition(":")
-                if name == fields["Package"] and (wanted or native) in (arch, "all"):
+                if name == fields["Package"] and arch in (wanted or native, "all"):
                     found[asked] = fields
     missing = [p for p in packages if p not in found]
     if missing:
@@ -141,23 +141,37 @@ def unpack_all(wanted, cache):
 
 
 def unpack_inner(deb, u):
-    """Takes u.members out of the xz tarball u.inner within the package. The
-    last tar stops once it has each member (--occurrence): about 6 s for the
-    kernel's source, where reading all of it takes 13. The programs before
-    it then end on a broken pipe, which is no failure, and what they say of
-    it is dropped: the members found tell.
+    """Takes u.members out of the xz tarball u.inner within the package. With
+    exact names the last tar stops once it has each member (--occurrence):
+    about 6 s for the kernel's source, where reading all of it takes 13. The
+    programs before it then end on a broken pipe, which is no failure, and
+    what they say of it is dropped: the members found tell. With wildcards
+    it reads to the end, since any member may match.
     xz decompresses the blocks on two threads."""
+    wildcards = any(c in m for m in u.members for c in "*?[")
     quiet = dict(stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     with subprocess.Popen(["dpkg-deb", "--fsys-tarfile", deb], **quiet) as package, \
             subprocess.Popen(["tar", "-x", "-O", u.inner], stdin=package.stdout, **quiet) as inner, \
             subprocess.Popen(["xz", "-d", "-T2"], stdin=inner.stdout, **quiet) as xz:
         package.stdout.close()
         inner.stdout.close()
-        run("tar", "-x", "-C", u.directory, "--occurrence=1", *u.members, stdin=xz.stdout)
+        run("tar", "-x", "-C", u.directory, "--wildcards" if wildcards else "--occurrence=1", *u.members,
+            stdin=xz.stdout)
         xz.stdout.close()
-    missing = [m for m in u.members if not os.path.isfile(os.path.join(u.directory, m))]
+    missing = [m for m in u.members if not glob.glob(os.path.join(u.directory, m))]
     if missing:
         sys.exit(f"{deb} has no {missing} in {u.inner}")
+
+
+def linux_source(cache, series, version, members):
+    """Debian's linux-source-SERIES at VERSION, of which only `members`
+    (paths in the kernel's tree, exact or tar wildcards) are unpacked, into
+    a folder of the cache named for the version. Returns the Unpacked for
+    unpack_all, and the top of the tree within it."""
+    top = f"linux-source-{series}"
+    unpacked = Unpacked(top, version, os.path.join(cache, f"{top}_{version}"),
+                        tuple(f"{top}/{m}" for m in members), inner=f"./usr/src/{top}.tar.xz")
+    return unpacked, os.path.join(unpacked.directory, top)
 
 
 def only(pattern):
@@ -236,12 +250,9 @@ def kernels(cache, flavours, dsa_flavours=()):
         source = ""
         if flavour in dsa_flavours:
             # The source package of every flavour's image: the same version.
-            source = os.path.join(cache, f"linux-source-{series}_{version}")
-            top = f"linux-source-{series}"
-            wanted.append(Unpacked(f"linux-source-{series}", version, source,
-                                   tuple(f"{top}/{name}" for name in DSA_LOOP_SOURCES),
-                                   inner=f"./usr/src/linux-source-{series}.tar.xz"))
-            source = os.path.join(source, top, os.path.dirname(DSA_LOOP_SOURCES[0]))
+            unpacked, tree = linux_source(cache, series, version, DSA_LOOP_SOURCES)
+            wanted.append(unpacked)
+            source = os.path.join(tree, os.path.dirname(DSA_LOOP_SOURCES[0]))
         wanted += [
             Unpacked(name + arch, version, images, tuple(members)),
             # One tree for the headers of every flavour, whose links lead into
