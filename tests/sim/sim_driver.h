@@ -27,7 +27,7 @@
 //                            0x3100, 0x0010); MMD 3.20, 7.60 and 7.61 (EEE
 //                            capability, advertisement, partner) read 0x0006
 //                            (100BASE-TX and 1000BASE-T) until set.
-//                            In both PHY models registers 13 and 14 are the
+//                            In every PHY model registers 13 and 14 are the
 //                            indirect MMD access of IEEE 802.3 annex 22D: 13
 //                            holds the function (bits 15:14) and the device
 //                            (4:0); with function 00 a write of 14 sets the
@@ -50,9 +50,10 @@
 //                            register 31 selects the page of registers 16 to
 //                            30, page 0 being the gigabit model's; 0 to 15
 //                            are the same on every page. In both, the page
-//                            is the page register's value, a reset keeps the
-//                            page register and the other pages, and a write
-//                            on another page has no effect but its own.
+//                            is the page register's value, a register of
+//                            another page is storage alone (a write there
+//                            resets or negotiates nothing), and a reset keeps
+//                            the page register and the other pages.
 //                            multigig: a 2.5G/5G/10GBASE-T PHY that answers
 //                            clause 22 as the gigabit model does (identifier
 //                            0x7a7a0030) and, by clause 45, MMDs 1 (PMA/PMD),
@@ -91,8 +92,9 @@
 //                            every clause-22 request at its address reads
 //                            0xffff, what a bus gives where no clause-22
 //                            device answers, and a write does nothing (its
-//                            registers 0, 4 and 5 are there only as 7.0, 7.16
-//                            and 7.19); the identifier is the 88X3310's
+//                            registers 0, 4 and 5, which reg lines set, are
+//                            there only as 7.0, 7.16 and 7.19); the
+//                            identifier is the 88X3310's
 //                            (0x002b09a0: MARVELL_PHY_ID_88X3310), and DEV.5
 //                            reads 0x008a, without MDIO_DEVS_C22PRESENT.
 //                            Model lines apply whatever their place among
@@ -121,12 +123,11 @@
 //                            which then reads PAGE. Nothing is recorded
 //   mmd PHY DEV REG V...     values of MMD register DEV.REG (REG 0..65535) of
 //                            the PHY at address PHY, stepping like reg; the
-//                            ones never set read 0 (the models' registers
-//                            aside; one that is a clause-22 register by
-//                            another name sets that register). A test that
-//                            wants a device
-//                            that is not there sets its registers to 0xffff,
-//                            what a bus without an answer reads
+//                            ones never set read 0 (the models' own aside;
+//                            one that is a clause-22 register by another
+//                            name sets that register). A test that wants a
+//                            device that is not there sets its registers to
+//                            0xffff, what a bus without an answer reads
 //   c45 native|refused|as-c22
 //                            what the bus does with a register request whose
 //                            phy_id has MDIO_PHY_ID_C45 (0x8000): prtad is
