@@ -83,6 +83,7 @@ MULTIGIG_MMDS = ("1.4 0x0071 1.11 0x41a4 1.21 0x0003 1.1 0x0004 3.1 0x0004 7.1 0
                  "7.6 0x0000")
 RTL8226B = "1.2 0x001c 1.3 0xc840 3.2 0x001c 3.3 0xc840 7.2 0x001c 7.3 0xc840"
 WITH_C22 = "1.5 0x008b 3.5 0x008b 7.5 0x008b"
+READ_ONLY = ("1.2", "1.3", "3.2", "7.3", "1.5", "3.6", "1.4", "1.11", "1.21", "1.1", "3.1", "7.1", "7.19", "7.33")
 
 
 def sysfs_probe(paths):
@@ -276,8 +277,7 @@ sequences = [
         reg("0 0x8000", 0x1140), mmd(1, "7.16 0x01e1 7.32 0x1180 1.1 0x0000 1.1 0x0004"), reg("4", 0x01E1),
     ]),
     ("multigig: the identifiers, abilities, status and partner ignore writes", MULTIGIG, [
-        probe(mmd_writes(1, *[(r, 0) for r in ("1.2", "1.3", "3.2", "7.3", "1.5", "3.6", "1.4", "1.11", "1.21",
-                                                 "1.1", "3.1", "7.1", "7.19", "7.33")]), *["ok"] * 14),
+        probe(mmd_writes(1, *[(r, 0) for r in READ_ONLY]), *["ok"] * len(READ_ONLY)),
         mmd(1, RTL8226B), mmd(1, WITH_C22), mmd(1, MULTIGIG_MMDS),
     ]),
     ("multigig: a partner line without multi-gigabit abilities", MULTIGIG + "partner 1 0x0021\n", [
