@@ -7,6 +7,7 @@ Standard output must stay empty in every case.
 """
 
 import argparse
+import atexit
 import concurrent.futures
 import os
 import re
@@ -153,6 +154,45 @@ class Case:
         if self.name:
             return self.name
         return self.line if isinstance(self.line, str) else repr(self.line)
+
+
+SYSFS_TOP = []
+
+
+def sysfs_tree(phydev, phys, interface="eth0", bus="stmmac-0"):
+    """A sysfs for the simulated driver to show the program, in a folder of
+    its own (removed when this process ends); returns the scenario's line.
+    `phys` maps each PHY address on the MDIO bus `bus` to (phy_id, driver):
+    the PHY device BUS:NN (the kernel's PHY_ID_FMT) with its phy_id file as
+    the kernel writes it, and its driver link named after the driver (None:
+    a device no driver is bound to). The interface's phydev link leads to
+    the device at address `phydev` (None: no link). The links are relative,
+    as the kernel's are."""
+    if not SYSFS_TOP:
+        SYSFS_TOP.append(tempfile.mkdtemp(prefix="zorvex-sysfs-"))
+        atexit.register(shutil.rmtree, SYSFS_TOP[0], True)
+    root = tempfile.mkdtemp(dir=SYSFS_TOP[0])
+    mac = os.path.join(root, "sys", "devices", "platform", "mac.0")
+
+    def link(path, target):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        os.symlink(os.path.relpath(target, os.path.dirname(path)), path)
+
+    device = os.path.join(mac, "net", interface)
+    os.makedirs(device)
+    link(os.path.join(root, "sys", "class", "net", interface), device)
+    for address, (phy_id, driver) in phys.items():
+        phy = os.path.join(mac, "mdio_bus", bus, f"{bus}:{address:02x}")
+        os.makedirs(phy)
+        with open(os.path.join(phy, "phy_id"), "w") as f:
+            f.write(f"0x{phy_id:08x}\n")
+        if driver is not None:
+            bound = os.path.join(root, "sys", "bus", "mdio_bus", "drivers", driver)
+            os.makedirs(bound, exist_ok=True)
+            link(os.path.join(phy, "driver"), bound)
+        if address == phydev:
+            link(os.path.join(device, "phydev"), phy)
+    return f"sysfs {root}\n"
 
 
 def report_reads(phy=1):

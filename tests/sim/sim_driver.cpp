@@ -271,6 +271,11 @@ int sim_failed_requests(void)
     return sim.failed;
 }
 
+const char* sim_sysfs_root(void)
+{
+    return sim.sc.sysfs_root;
+}
+
 int sim_owns(int fd)
 {
     return fd >= 0 && fd == sim.socket_fd;

@@ -60,15 +60,33 @@ long number(const char* text)
     return value;
 }
 
+struct model_name {
+    const char* name;
+    phy_model model;
+};
+
+constexpr model_name model_names[] = {
+    {"registers", phy_model::registers}, {"clause22", phy_model::clause22}, {"gigabit", phy_model::gigabit},
+    {"marvell", phy_model::marvell},     {"realtek", phy_model::realtek},   {"multigig", phy_model::multigig},
+    {"multigig-c45", phy_model::multigig_c45},
+};
+
 phy_model model_named(const char* name)
 {
-    if (strcmp(name, "clause22") == 0)
-        return phy_model::clause22;
-    if (strcmp(name, "gigabit") == 0)
-        return phy_model::gigabit;
-    if (strcmp(name, "registers") != 0)
-        complain("unknown model", name);
-    return phy_model::registers;
+    for (const model_name& m : model_names) {
+        if (strcmp(m.name, name) == 0)
+            return m.model;
+    }
+    complain("unknown model", name);
+}
+
+// Sets a register's successive values from the scenario's words.
+template <typename Register> void set_values(Register* r, char** words, int count)
+{
+    r->count = count;
+    r->next = 0;
+    for (int i = 0; i < count; ++i)
+        r->values[i] = static_cast<unsigned>(number(words[i])) & 0xFFFF;
 }
 
 void load_state_file()
@@ -106,7 +124,7 @@ void load_line(char** words, int count)
                 complain("too many models", words[i]);
             sim.sc.address_models[sim.sc.address_model_count++] = {static_cast<int>(number(words[i])), model};
         }
-    } else if (strcmp(key, "partner") == 0 && (count == 3 || count == 4)) {
+    } else if (strcmp(key, "partner") == 0 && count >= 3 && count <= 5) {
         int phy = static_cast<int>(number(words[1]));
         partner* p = find_partner(phy);
         if (p == nullptr) {
@@ -115,20 +133,34 @@ void load_line(char** words, int count)
             p = &sim.sc.partners[sim.sc.partner_count++];
         }
         *p = {phy, static_cast<unsigned>(number(words[2])) & 0xFFFF,
-              count == 4 ? static_cast<unsigned>(number(words[3])) & 0xFFFF : 0};
+              count >= 4 ? static_cast<unsigned>(number(words[3])) & 0xFFFF : 0,
+              count == 5 ? static_cast<unsigned>(number(words[4])) & 0xFFFF : 0};
     } else if (strcmp(key, "reg") == 0 && count >= 4 && count - 3 <= max_values) {
-        phy_register* r = find_register(static_cast<int>(number(words[1])), static_cast<int>(number(words[2])));
-        r->count = count - 3;
-        r->next = 0;
-        for (int i = 3; i < count; ++i)
-            r->values[i - 3] = static_cast<unsigned>(number(words[i])) & 0xFFFF;
+        set_values(find_register(static_cast<int>(number(words[1])), 0, static_cast<int>(number(words[2]))),
+                   words + 3, count - 3);
+    } else if (strcmp(key, "paged") == 0 && count >= 5 && count - 4 <= max_values) {
+        set_values(find_register(static_cast<int>(number(words[1])), static_cast<int>(number(words[2])),
+                                 static_cast<int>(number(words[3]))),
+                   words + 4, count - 4);
     } else if (strcmp(key, "mmd") == 0 && count >= 5 && count - 4 <= max_values) {
-        mmd_register* r = find_mmd_register(static_cast<int>(number(words[1])), static_cast<int>(number(words[2])),
-                                            static_cast<int>(number(words[3])));
-        r->count = count - 4;
-        r->next = 0;
-        for (int i = 4; i < count; ++i)
-            r->values[i - 4] = static_cast<unsigned>(number(words[i])) & 0xFFFF;
+        int phy = static_cast<int>(number(words[1]));
+        int dev = static_cast<int>(number(words[2]));
+        int reg = static_cast<int>(number(words[3]));
+        int c22 = clause22_name(phy, dev, reg);
+        if (c22 >= 0)
+            set_values(find_register(phy, 0, c22), words + 4, count - 4);
+        else
+            set_values(find_mmd_register(phy, dev, reg), words + 4, count - 4);
+    } else if (strcmp(key, "page-moves") == 0 && (count == 3 || (count == 5 && strcmp(words[3], "nth") == 0))) {
+        if (sim.sc.page_move_count ==
+            static_cast<int>(sizeof sim.sc.page_moves / sizeof sim.sc.page_moves[0]))
+            complain("too many page moves", words[1]);
+        sim.sc.page_moves[sim.sc.page_move_count++] = {static_cast<int>(number(words[1])),
+                                                       static_cast<unsigned>(number(words[2])) & 0xFFFF,
+                                                       count == 5 ? static_cast<int>(number(words[4])) : 1, 0,
+                                                       false, false};
+    } else if (strcmp(key, "sysfs") == 0 && count == 2) {
+        snprintf(sim.sc.sysfs_root, sizeof sim.sc.sysfs_root, "%s", words[1]);
     } else if (strcmp(key, "c45") == 0 && count == 2) {
         if (strcmp(words[1], "native") == 0)
             sim.sc.c45 = c45_bus::native;
@@ -138,8 +170,8 @@ void load_line(char** words, int count)
             sim.sc.c45 = c45_bus::as_c22;
         else
             complain("unknown c45 bus", words[1]);
-    } else if (strcmp(key, "latched") == 0 && count == 2) {
-        set_latch(static_cast<int>(number(words[1])));
+    } else if (strcmp(key, "latched") == 0 && (count == 2 || count == 3)) {
+        set_latch(static_cast<int>(number(words[1])), count == 3 ? static_cast<int>(number(words[2])) : 0);
     } else if (strcmp(key, "fail") == 0 && count >= 3 && sim.sc.failure_count < 32) {
         failure& f = sim.sc.failures[sim.sc.failure_count++];
         f = {request_number(words[1]), error_number(words[2]), -1, 0, 0, {}, 0, {}, 0};
@@ -221,7 +253,10 @@ const char* request_label(unsigned long number)
     return nullptr;
 }
 
-void load_text(const char* text)
+namespace {
+
+// One pass over the text: its model lines alone, or every other line.
+void load_lines(const char* text, bool models)
 {
     while (*text != '\0') {
         char line[1024];
@@ -238,9 +273,20 @@ void load_text(const char* text)
         for (char* word = strtok(line, " \t\r"); word != nullptr && count < 24;
              word = strtok(nullptr, " \t\r"))
             words[count++] = word;
-        if (count > 0)
+        if (count > 0 && (strcmp(words[0], "model") == 0) == models)
             load_line(words, count);
     }
+}
+
+} // namespace
+
+void load_text(const char* text)
+{
+    // The models first: which register a value belongs to (an MMD
+    // register that is a clause-22 one by another name), and what the
+    // registers it does not set read, do not depend on the lines' order.
+    load_lines(text, true);
+    load_lines(text, false);
 }
 
 } // namespace zsim

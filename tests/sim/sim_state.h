@@ -19,8 +19,11 @@ constexpr unsigned long socket_call = 0; // stands for socket() in "fail" lines
 
 constexpr int max_values = 16;
 
+// A clause-22 register; `page` is the vendor page it is on (0: the page
+// that a PHY without pages has, and the page register itself).
 struct phy_register {
     int phy;
+    int page;
     int reg;
     int count;
     int next;
@@ -57,7 +60,7 @@ struct forced_result {
     int value;
 };
 
-enum class phy_model { registers, clause22, gigabit };
+enum class phy_model { registers, clause22, gigabit, marvell, realtek, multigig, multigig_c45 };
 
 // What the bus does with a request that carries a clause-45 address.
 enum class c45_bus { native, refused, as_c22 };
@@ -68,11 +71,30 @@ struct address_model {
 };
 
 // What the link partner at a PHY address offers, as the words that
-// negotiation leaves in registers 5 and 10.
+// negotiation leaves in registers 5 and 10 and in MMD register 7.33.
 struct partner {
     int phy;
     unsigned abilities;
     unsigned gigabit;
+    unsigned multigig;
+};
+
+// A status register whose link bit reads low once more: register 1 (dev 0)
+// or MMD register DEV.1.
+struct latch {
+    int phy;
+    int dev;
+};
+
+// Another user of the bus that selects `page` at a paged PHY, just before
+// the `nth` access after this program's first write of the page register.
+struct page_move {
+    int phy;
+    unsigned page;
+    int nth;
+    int seen;
+    bool armed;
+    bool done;
 };
 
 struct scenario {
@@ -91,8 +113,10 @@ struct scenario {
     int register_count;
     mmd_register mmd_registers[256];
     int mmd_register_count;
-    int latched[64]; // addresses whose link bit reads low once more
+    latch latched[64];
     int latched_count;
+    page_move page_moves[8];
+    int page_move_count;
     failure failures[32];
     int failure_count;
     forced_result results[16];
@@ -100,6 +124,7 @@ struct scenario {
     int fail_at;
     int fail_at_error;
     char state_path[512];
+    char sysfs_root[512]; // where /sys paths are looked up; empty: nowhere
     long long clock_start;  // real-time seconds
     long long clock_step;   // real-time seconds added at every pause
     int signal_after;       // the pause that a signal cuts short; 0: none
@@ -138,13 +163,17 @@ void load_text(const char* text);
 // The registers at each PHY address (sim_phy.cpp).
 phy_model model_at(int phy);
 partner* find_partner(int phy);
-phy_register* find_register(int phy, int reg);
+phy_register* find_register(int phy, int page, int reg);
+// A clause-22 request's register at a PHY address.
 unsigned read_register(int phy, int reg);
 void write_register(int phy, int reg, unsigned value);
+// Where the scenario's values for MMD register DEV.REG go: the clause-22
+// register that the model names so (-1: none).
+int clause22_name(int phy, int dev, int reg);
 mmd_register* find_mmd_register(int phy, int dev, int reg);
 unsigned read_mmd_register(int phy, int dev, int reg);
 void write_mmd_register(int phy, int dev, int reg, unsigned value);
-void set_latch(int phy);
+void set_latch(int phy, int dev);
 void save_state();
 
 } // namespace zsim
