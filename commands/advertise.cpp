@@ -40,6 +40,7 @@ struct advertise_run {
     unsigned cleared; // the rows whose bits the advertisement sets or clears
     unsigned gigabit; // a bit for each port whose PHY has register 9
     bool every_port;
+    bool on_bus; // the PHYs of the interface's own bus
     int reported; // the ports reported so far: the reports go in port order
     port_failure failures[max_switch_ports];
     info_view view; // a port's report
@@ -153,6 +154,7 @@ bool write_ports(int sock, ifreq* block, const command_entry* entry, const phy_t
     if (!check_abilities(sock, block, entry, target, run))
         return false;
     run->every_port = target->ports.all;
+    run->on_bus = on_interface_bus(target);
     for (int i = 0; i < target->ports.count; ++i) {
         int phy = target_phy(target, target->ports.first + i);
         // Registers 4, 9 (where the PHY has it) and 0.
@@ -190,7 +192,7 @@ bool report_port(int sock, ifreq* block, int phy, void* state)
         write_not_taken(run->command, phy, 0, failure->reg, port->written, port->readback);
     else if (failure->request != 0)
         mii_request_failed(block, failure);
-    return read_info(sock, block, phy, &run->view) && failure->request == 0;
+    return read_info(sock, block, phy, run->on_bus, &run->view) && failure->request == 0;
 }
 
 void report_json(const void* state)

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "words/command_words.h"
+#include "commands/common/phy_target.h"
 #include "commands/common/read_each_port.h"
 #include "commands/handlers.h"
 #include "commands/info.h"
 #include "phy/gigabit_registers.h"
+#include "phy/kernel_phy.h"
 #include "phy/mii_access.h"
+#include "phy/models.h"
 #include "phy/register_decode.h"
 #include "report/json_writer.h"
 #include "report/report.h"
@@ -71,10 +74,12 @@ void write_abilities(const char* key, unsigned held, bool json)
         fputs(" none", stderr);
 }
 
-// The identifier as kernel PHY drivers match on it, and the OUI in both
-// bit orders: vendors disagree on which they give, and a user looks up one.
-void write_identifier(const phy_registers* phy, int address, bool json)
+// The identifier as kernel PHY drivers match on it, the model that it
+// names, what the kernel holds of the PHY, and the OUI in both bit orders:
+// vendors disagree on which they give, and a user looks up one.
+void write_identifier(const info_view* state, bool json)
 {
+    const phy_registers* phy = &state->phy;
     phy_identifier identifier = decode_identifier(phy->regs[MII_PHYSID1], phy->regs[MII_PHYSID2]);
     char ieee_text[9];
     char straight_text[9];
@@ -86,12 +91,23 @@ void write_identifier(const phy_registers* phy, int address, bool json)
         json_field_string("oui_straight", straight_text);
         json_field_number("model", identifier.model);
         json_field_number("revision", identifier.revision);
-    } else {
-        fprintf(stderr,
-                "identifier: 0x%08lx at address %d; model %u, revision %u\n"
-                "OUI: %s in IEEE 802.3 bit order, the standard's; %s read straight, as some vendors give it",
-                identifier.id, address, identifier.model, identifier.revision, ieee_text, straight_text);
+        json_model_fields(state->model_known ? &state->model : nullptr);
+        if (state->kernel_known)
+            json_kernel_fields(&state->kernel);
+        return;
     }
+    fprintf(stderr, "identifier: 0x%08lx at address %d; model %u, revision %u\n", identifier.id, state->address,
+            identifier.model, identifier.revision);
+    if (state->model_known)
+        fprintf(stderr, "PHY: %s %s\n", state->model.vendor, state->model.name);
+    else
+        fputs("PHY: unknown model\n", stderr);
+    if (state->kernel_known) {
+        print_kernel_phy("kernel: ", &state->kernel, state->model_known ? &state->model : nullptr);
+        fputc('\n', stderr);
+    }
+    fprintf(stderr, "OUI: %s in IEEE 802.3 bit order, the standard's; %s read straight, as some vendors give it",
+            ieee_text, straight_text);
 }
 
 void write_flags(const phy_registers* phy, int first, int end, bool json)
@@ -158,7 +174,7 @@ void write_info(const info_view* state)
             fputs("  No MII transceiver present!.\n", stderr);
         return;
     }
-    write_identifier(&state->phy, state->address, json);
+    write_identifier(state, json);
     write_view_rows(state, json);
     write_media(&state->phy, json);
 }
@@ -199,7 +215,7 @@ bool read_gigabit(int sock, ifreq* block, int phy, info_view* state)
 
 } // namespace
 
-bool read_info(int sock, ifreq* block, int phy, info_view* state)
+bool read_info(int sock, ifreq* block, int phy, bool on_bus, info_view* state)
 {
     *state = {};
     state->address = phy;
@@ -217,6 +233,11 @@ bool read_info(int sock, ifreq* block, int phy, info_view* state)
         state->transceiver = regs[MII_BMCR] != 0xFFFF && regs[MII_BMSR] != 0;
     }
     bool read_all = !state->transceiver || read_gigabit(sock, block, phy, state);
+    if (state->transceiver) {
+        state->model_known =
+            find_phy_model(static_cast<uint32_t>(regs[MII_PHYSID1]) << 16 | regs[MII_PHYSID2], &state->model);
+        state->kernel_known = on_bus && read_kernel_phy(block->ifr_name, phy, &state->kernel);
+    }
     state->decoded = true;
     if (!json_report())
         write_info(state);
@@ -231,14 +252,26 @@ void info_json(const info_view* view)
 
 namespace {
 
-bool read_port(int sock, ifreq* block, int phy, void* view)
+struct info_run {
+    bool on_bus;
+    info_view view;
+};
+
+bool settle_bus(int /*sock*/, ifreq* /*block*/, const command_entry* /*entry*/, const phy_target* target, void* state)
 {
-    return read_info(sock, block, phy, static_cast<info_view*>(view));
+    static_cast<info_run*>(state)->on_bus = on_interface_bus(target);
+    return true;
 }
 
-void port_json(const void* view)
+bool read_port(int sock, ifreq* block, int phy, void* state)
 {
-    info_json(static_cast<const info_view*>(view));
+    info_run* run = static_cast<info_run*>(state);
+    return read_info(sock, block, phy, run->on_bus, &run->view);
+}
+
+void port_json(const void* state)
+{
+    info_json(&static_cast<const info_run*>(state)->view);
 }
 
 } // namespace
@@ -251,7 +284,7 @@ int handle_info(int sock, ifreq* block, const command_entry* entry, char** argv)
     command_words words;
     if (!read_command_words(entry, &argv[3], &rules, &words))
         return -1;
-    info_view view;
-    const port_steps steps = {nullptr, read_port, port_json, &view};
+    info_run run{};
+    const port_steps steps = {settle_bus, read_port, port_json, &run};
     return read_each_port(sock, block, entry, &words.target, &steps);
 }

@@ -3,6 +3,8 @@
 // shares.
 #pragma once
 
+#include "phy/kernel_phy.h"
+#include "phy/models.h"
 #include "phy/register_decode.h"
 
 #include <net/if.h>
@@ -15,12 +17,18 @@ struct info_view {
     bool transceiver;
     bool gigabit;  // registers 9 and 10 were read
     bool gigabit_abilities_unknown; // register 15 was refused
+    bool model_known; // the table knows the identifier's model
+    phy_model model;
+    bool kernel_known; // the kernel registered the PHY, as `kernel` holds it
+    kernel_phy kernel;
 };
 
 // Reads the PHY at `phy` into `view` and, in text, writes the view; false
 // after a failed read's message. The view of a PHY with 1000BASE-T tells
-// its gigabit media too.
-bool read_info(int sock, ifreq* block, int phy, info_view* view);
+// its gigabit media too. `on_bus`: the PHY is one of the interface's own
+// bus (not a port of a switch behind it), whose PHYs the kernel may hold
+// too.
+bool read_info(int sock, ifreq* block, int phy, bool on_bus, info_view* view);
 
 // The JSON members of the view.
 void info_json(const info_view* view);

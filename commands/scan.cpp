@@ -5,7 +5,9 @@
 #include "words/numbers.h"
 #include "words/port_place.h"
 #include "phy/interface.h"
+#include "phy/kernel_phy.h"
 #include "phy/mii_access.h"
+#include "phy/models.h"
 #include "phy/register_decode.h"
 #include "report/json_writer.h"
 #include "report/report.h"
@@ -27,6 +29,10 @@ struct address_state {
     int error;            // refused: the errno of the read that failed
     unsigned long id;     // phy: registers 2 and 3, 2 in the high half
     bool link;
+    bool model_known;       // the table knows the identifier's model
+    phy_model model;
+    bool kernel_known;      // the kernel registered a PHY at the address
+    kernel_phy kernel;
 };
 
 // What each address answered.
@@ -115,7 +121,16 @@ void write_refusals(const bus_state& bus)
 
 void write_phy_line(int address, const address_state* state)
 {
-    fprintf(stderr, "phy %d: identifier 0x%08lx, link %s\n", address, state->id, state->link ? "up" : "down");
+    fprintf(stderr, "phy %d: identifier 0x%08lx, ", address, state->id);
+    const phy_model* model = state->model_known ? &state->model : nullptr;
+    if (model != nullptr)
+        fprintf(stderr, "%s %s", model->vendor, model->name);
+    else
+        fputs("unknown model", stderr);
+    fprintf(stderr, ", link %s", state->link ? "up" : "down");
+    if (state->kernel_known)
+        print_kernel_phy("; kernel: ", &state->kernel, model);
+    fputc('\n', stderr);
 }
 
 void json_phy(const ifreq* block, const char* command, int address, const address_state* state)
@@ -124,7 +139,10 @@ void json_phy(const ifreq* block, const char* command, int address, const addres
     const command_report report = {command, block, -1, address, {}};
     json_open_report(&report);
     json_field_number("identifier", static_cast<long long>(state->id));
+    json_model_fields(state->model_known ? &state->model : nullptr);
     json_field_bool("link", state->link);
+    if (state->kernel_known)
+        json_kernel_fields(&state->kernel);
     json_close('}');
 }
 
@@ -168,6 +186,8 @@ int handle_scan(int sock, ifreq* block, const command_entry* entry, char** argv)
             ++refused;
         if (state->what != found::phy)
             continue;
+        state->model_known = find_phy_model(static_cast<uint32_t>(state->id), &state->model);
+        state->kernel_known = read_kernel_phy(block->ifr_name, address, &state->kernel);
         ++phys;
         if (!json)
             write_phy_line(address, state);

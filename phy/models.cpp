@@ -13,30 +13,88 @@ enum vendor_tag : unsigned char {
 #undef PHY_MODEL
     vendor_count
 };
-static_assert(vendor_count <= 256, "a vendor is a byte of each row");
 
-// The vendors' names one after another, each ended by its NUL: a table of
-// pointers would need a relocation for each.
-constexpr char vendor_names[] =
-#define PHY_VENDOR(tag, name) name "\0"
+constexpr const char* vendor_names[] = {
+#define PHY_VENDOR(tag, name) name,
 #define PHY_MODEL(id, mask, vendor, model, page)
-#include "phy/model_table.inc"
-#undef PHY_VENDOR
-#undef PHY_MODEL
-    ;
-
-constexpr phy_model models[] = {
-#define PHY_VENDOR(tag, name)
-#define PHY_MODEL(id, mask, vendor, model, page) {id, mask, vendor_##vendor, page, model},
 #include "phy/model_table.inc"
 #undef PHY_VENDOR
 #undef PHY_MODEL
 };
 
+// The rows as the table writes them. They serve only the constants below,
+// which the program keeps instead: a few masks serve every row, and a row
+// whose mask, vendor and page register are a byte each, with its name in
+// one list of names, is a third of the size.
+struct written_row {
+    uint32_t id;
+    uint32_t mask;
+    unsigned char vendor;
+    unsigned char page_register;
+};
+
+constexpr written_row written_rows[] = {
+#define PHY_VENDOR(tag, name)
+#define PHY_MODEL(id, mask, vendor, model, page) {id, mask, vendor_##vendor, page},
+#include "phy/model_table.inc"
+#undef PHY_VENDOR
+#undef PHY_MODEL
+};
+constexpr unsigned row_count = sizeof written_rows / sizeof written_rows[0];
+
+// The models' names in the rows' order, each ended by its NUL.
+constexpr char model_names[] =
+#define PHY_VENDOR(tag, name)
+#define PHY_MODEL(id, mask, vendor, model, page) model "\0"
+#include "phy/model_table.inc"
+#undef PHY_VENDOR
+#undef PHY_MODEL
+    ;
+
+struct mask_list {
+    uint32_t masks[64];
+    unsigned count;
+};
+
+constexpr mask_list distinct_masks()
+{
+    mask_list list{};
+    for (const written_row& row : written_rows) {
+        unsigned at = 0;
+        while (at < list.count && list.masks[at] != row.mask)
+            ++at;
+        if (at == list.count)
+            list.masks[list.count++] = row.mask;
+    }
+    return list;
+}
+
+constexpr mask_list masks = distinct_masks();
+static_assert(masks.count <= sizeof masks.masks / sizeof masks.masks[0]);
+
+struct row_list {
+    phy_model_row rows[row_count];
+};
+
+constexpr row_list kept_rows()
+{
+    row_list list{};
+    for (unsigned i = 0; i < row_count; ++i) {
+        const written_row& row = written_rows[i];
+        unsigned char mask = 0;
+        while (masks.masks[mask] != row.mask)
+            ++mask;
+        list.rows[i] = {row.id, mask, row.vendor, row.page_register};
+    }
+    return list;
+}
+
+constexpr row_list table = kept_rows();
+
 constexpr unsigned highest_page_register()
 {
     unsigned highest = 0;
-    for (const phy_model& row : models)
+    for (const written_row& row : written_rows)
         highest = row.page_register > highest ? row.page_register : highest;
     return highest;
 }
@@ -54,29 +112,30 @@ int bit_count(uint32_t bits)
 
 } // namespace
 
-const phy_model* find_phy_model_in(const phy_model* rows, unsigned count, uint32_t identifier)
+int match_phy_model(const phy_model_row* rows, unsigned count, const uint32_t* row_masks, uint32_t identifier)
 {
-    const phy_model* found = nullptr;
+    int found = -1;
     int found_bits = -1;
-    for (const phy_model* row = rows; row != rows + count; ++row) {
-        const int bits = bit_count(row->mask);
-        if (((identifier ^ row->id) & row->mask) == 0 && bits > found_bits) {
-            found = row;
+    for (unsigned i = 0; i < count; ++i) {
+        const uint32_t mask = row_masks[rows[i].mask];
+        const int bits = bit_count(mask);
+        if (((identifier ^ rows[i].id) & mask) == 0 && bits > found_bits) {
+            found = static_cast<int>(i);
             found_bits = bits;
         }
     }
     return found;
 }
 
-const phy_model* find_phy_model(uint32_t identifier)
+bool find_phy_model(uint32_t identifier, phy_model* model)
 {
-    return find_phy_model_in(models, sizeof models / sizeof models[0], identifier);
-}
-
-const char* phy_model_vendor(const phy_model* model)
-{
-    const char* name = vendor_names;
-    for (unsigned vendor = model->vendor; vendor > 0; --vendor)
+    int found = match_phy_model(table.rows, row_count, masks.masks, identifier);
+    if (found < 0)
+        return false;
+    const char* name = model_names;
+    for (int i = 0; i < found; ++i)
         name += strlen(name) + 1;
-    return name;
+    const phy_model_row& row = table.rows[found];
+    *model = {vendor_names[row.vendor], name, row.page_register};
+    return true;
 }

@@ -9,7 +9,8 @@
 // Whether `readback` shows the bits of `mask` as `written` put them, but for
 // the bits that clear themselves once done, which a read back never shows:
 // a reset, and a restart of auto-negotiation, in clause 22's control
-// register (`dev` 0) and in an MMD's control register (its register 0).
+// register (`dev` 0) and in an MMD's control register (its register 0). A
+// write that resets puts the defaults in place: it is taken as it reads.
 bool write_taken(int dev, int reg, unsigned mask, unsigned written, unsigned readback);
 
 // The line of a write not taken: "advertise: the PHY at address 1 did not

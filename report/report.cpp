@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "report/report.h"
 
+#include "phy/kernel_phy.h"
 #include "phy/link_status.h"
+#include "phy/models.h"
 #include "report/json_writer.h"
 
 #include <errno.h>
@@ -172,4 +174,28 @@ void json_register_list(int first, int last, const int* values)
         json_close('}');
     }
     json_close(']');
+}
+
+void json_model_fields(const phy_model* model)
+{
+    json_field_string("vendor", model != nullptr ? model->vendor : nullptr);
+    json_field_string("model_name", model != nullptr ? model->name : nullptr);
+}
+
+void json_kernel_fields(const kernel_phy* kernel)
+{
+    json_field_string("kernel_driver", kernel->driver[0] != '\0' ? kernel->driver : nullptr);
+    json_field_number("kernel_phy_id", kernel->phy_id);
+    json_field_bool("generic_driver", kernel->generic);
+}
+
+void print_kernel_phy(const char* lead, const kernel_phy* kernel, const phy_model* model)
+{
+    if (kernel->driver[0] == '\0')
+        fprintf(stderr, "%sno driver bound, identifier 0x%08x", lead, kernel->phy_id);
+    else
+        fprintf(stderr, "%sdriver %s, identifier 0x%08x", lead, kernel->driver, kernel->phy_id);
+    if (kernel->generic && model != nullptr)
+        fprintf(stderr, ", not the %s %s's: the vendor's driver is not in this kernel or did not bind", model->vendor,
+                model->name);
 }

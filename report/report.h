@@ -8,7 +8,9 @@
 
 #include <net/if.h>
 
+struct kernel_phy;
 struct link_state;
+struct phy_model;
 
 void set_json_report(bool json_wanted);
 bool json_report();
@@ -58,3 +60,16 @@ void json_register_list(int first, int last, const int* values);
 
 // The link status report's members.
 void json_link_fields(const link_state* state);
+
+// A PHY's model by its identifier, "vendor" and "model_name", each null
+// where the table knows none.
+void json_model_fields(const phy_model* model);
+
+// What the kernel holds of the PHY: "kernel_driver" (null where none is
+// bound), "kernel_phy_id" and "generic_driver".
+void json_kernel_fields(const kernel_phy* kernel);
+
+// The text of what the kernel holds, after `lead`: "driver RTL8211F Gigabit
+// Ethernet, identifier 0x001cc916", and where a generic driver stands in for
+// a model that the table knows, what that means.
+void print_kernel_phy(const char* lead, const kernel_phy* kernel, const phy_model* model);

@@ -35,6 +35,11 @@ int target_phy(const phy_target* target, int port)
     return port | target->base;
 }
 
+bool on_interface_bus(const phy_target* target)
+{
+    return target->ports.by_address || !target->ports.named;
+}
+
 void begin_port_report(command_report* report, const phy_target* target, int port)
 {
     if (target->ports.all)

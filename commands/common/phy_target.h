@@ -24,6 +24,11 @@ bool settle_target(int sock, ifreq* block, const command_entry* entry, const por
 // The PHY address of `port`.
 int target_phy(const phy_target* target, int port);
 
+// Whether the target is a PHY of the interface's own bus, as the kernel
+// sees it: its one PHY, or a PHY named by its address; not a port of a
+// switch behind the interface.
+bool on_interface_bus(const phy_target* target);
+
 // Starts the report of `port`: its record of failed requests, and in text
 // its header when every port is reported.
 void begin_port_report(command_report* report, const phy_target* target, int port);

@@ -106,6 +106,41 @@ def not_taken_entry(reg, dev=None):
     return entry
 
 
+MODEL_TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "phy", "model_table.inc")
+MODELS = []
+
+
+def phy_model(identifier):
+    """The vendor and the model that the table of models names for a 32-bit
+    identifier, ("Realtek", "RTL8211F"), or None: the row whose identifier
+    agrees under its mask, the longest mask winning, the first among as
+    long. Read from phy/model_table.inc here, apart from zorvex's lookup."""
+    if not MODELS:
+        with open(MODEL_TABLE) as f:
+            text = f.read()
+        vendors = dict(re.findall(r'^PHY_VENDOR\((\w+),\s*"([^"]*)"\)', text, re.M))
+        MODELS.extend((int(ident, 16), int(mask, 16), vendors[vendor], name) for ident, mask, vendor, name in
+                      re.findall(r'^PHY_MODEL\((0x[0-9a-f]+),\s*(0x[0-9a-f]+),\s*(\w+),\s*"([^"]*)"', text, re.M))
+    best = None
+    for ident, mask, vendor, name in MODELS:
+        if (identifier ^ ident) & mask == 0 and (best is None or bin(mask).count("1") > bin(best[0]).count("1")):
+            best = (mask, vendor, name)
+    return best[1:] if best else None
+
+
+def model_text(identifier):
+    """The model as info and scan tell it: "Realtek RTL8211F", or "unknown
+    model"."""
+    found = phy_model(identifier)
+    return " ".join(found) if found else "unknown model"
+
+
+def model_fields(identifier):
+    """The JSON members of the model that an identifier names."""
+    vendor, name = phy_model(identifier) or (None, None)
+    return {"vendor": vendor, "model_name": name}
+
+
 def opened(*requests, name="eth0"):
     """The requests of a run that got past the interface check, around the
     handler's own."""

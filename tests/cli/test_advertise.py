@@ -22,10 +22,12 @@ EVERY_MODE = GIGABIT_MODES + TEN_HUNDRED_MODES
 # The simulated partner's defaults: every mode and symmetric pause.
 PARTNER = EVERY_MODE + ["pause"]
 IDENTIFIER = {model: f"identifier: 0x7a7a00{number}0 at address {{phy}}; model {number}, revision 0\n"
+                     "PHY: unknown model\n"
                      "OUI: 78-79-01 in IEEE 802.3 bit order, the standard's; 1E-9E-80 read straight, as some vendors "
                      "give it\n" for model, number in (("gigabit", 2), ("clause22", 1))}
 IDENTIFIER_JSON = {model: {"identifier": 0x7A7A0000 | number << 4, "oui_ieee": "78-79-01", "oui_straight": "1E-9E-80",
-                           "model": number, "revision": 0} for model, number in (("gigabit", 2), ("clause22", 1))}
+                           "model": number, "revision": 0, "vendor": None, "model_name": None}
+                   for model, number in (("gigabit", 2), ("clause22", 1))}
 # info's reads, as the report makes them.
 INFO_READS = {"gigabit": [0, 1, 1, 2, 3, 4, 5, 15, 9, 10], "clause22": [0, 1, 1, 2, 3, 4, 5]}
 

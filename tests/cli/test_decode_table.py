@@ -10,7 +10,7 @@ written out below as tables, and not from zorvex's: a row that zorvex tells
 from the wrong bit, under the wrong name, or not at all, differs. Too many
 runs for valgrind, which the register sets of test_dump_info.py have."""
 
-from harness import COUNT, PHY, PLAIN, Case, opened, read, refusal, refused_entry, run
+from harness import COUNT, PHY, PLAIN, Case, model_fields, model_text, opened, read, refusal, refused_entry, run
 
 BMCR, BMSR, ID1, ID2, ADVERTISE, LPA, CTRL1000, STAT1000, ESTATUS = 0, 1, 2, 3, 4, 5, 9, 10, 15
 ESTATEN = 0x0100  # register 1: register 15 is there
@@ -112,7 +112,7 @@ def expected(regs, refused=()):
     fields = {"transceiver": True}
     ieee, straight, model, revision = identifier(seen[ID1], seen[ID2])
     fields.update(identifier=seen[ID1] << 16 | seen[ID2], oui_ieee=ieee, oui_straight=straight, model=model,
-                  revision=revision)
+                  revision=revision, **model_fields(seen[ID1] << 16 | seen[ID2]))
     lines = {"control": [], "status": [], "partner": []}
     for key, reg, mask, line, when_set, when_clear in FLAGS:
         fields[key] = seen.get(reg, 0) & mask != 0
@@ -139,6 +139,7 @@ def expected(regs, refused=()):
         fields["media"] = common[0] if common else None
         media = f"{common[0]}, negotiated" if common else "none in common"
     text = (f"identifier: 0x{seen[ID1] << 16 | seen[ID2]:08x} at address 1; model {model}, revision {revision}\n"
+            f"PHY: {model_text(seen[ID1] << 16 | seen[ID2])}\n"
             f"OUI: {ieee} in IEEE 802.3 bit order, the standard's; {straight} read straight, as some vendors give it\n"
             f"control: {', '.join(lines['control'])}\nstatus: {', '.join(lines['status'])}\n")
     for column in COLUMNS:

@@ -6,7 +6,7 @@ media-type except that a driver without switch support has one PHY."""
 import shlex
 
 from harness import (COUNT, COUNT_REFUSED, HELP, NOT_SWITCH, ON_SWITCH, PHY, PLAIN, SWITCH, Case, opened, read,
-                     refusal, refused_entry, run, word_refused)
+                     refusal, refused_entry, run, sysfs_tree, word_refused)
 
 NO_SWITCH_SUPPORT = "fail SIOCGQUERYNUMPORTS EOPNOTSUPP\n"
 # Ports 0 to 3 at PHY addresses 0 to 3.
@@ -35,14 +35,15 @@ MICREL = {2: 0x0022, 3: 0x1622}
 MARVELL = {2: 0x0141, 3: 0x0CC2}
 # The identifier as kernel PHY drivers match on it, register 2 in the high
 # half, and the address it was read at (1, unless a case says otherwise).
-MICREL_TEXT = ("identifier: 0x00221622 at address 1; model 34, revision 2\n"
+# The model each identifier names follows it.
+MICREL_TEXT = ("identifier: 0x00221622 at address 1; model 34, revision 2\nPHY: Micrel KSZ9031\n"
                "OUI: 00-10-A1 in IEEE 802.3 bit order, the standard's; 00-08-85 read straight, as some vendors give it\n")
-MARVELL_TEXT = ("identifier: 0x01410cc2 at address 1; model 12, revision 2\n"
+MARVELL_TEXT = ("identifier: 0x01410cc2 at address 1; model 12, revision 2\nPHY: Marvell 88E1111\n"
                 "OUI: 00-0A-C2 in IEEE 802.3 bit order, the standard's; 00-50-43 read straight, as some vendors give it\n")
 MICREL_JSON = {"identifier": 0x00221622, "oui_ieee": "00-10-A1", "oui_straight": "00-08-85", "model": 34,
-               "revision": 2}
+               "revision": 2, "vendor": "Micrel", "model_name": "KSZ9031"}
 MARVELL_JSON = {"identifier": 0x01410CC2, "oui_ieee": "00-0A-C2", "oui_straight": "00-50-43", "model": 12,
-                "revision": 2}
+                "revision": 2, "vendor": "Marvell", "model_name": "88E1111"}
 
 
 def at_address(text, address):
@@ -383,6 +384,44 @@ info_frame_cases = [
          view(MARVELL_TEXT, "auto-negotiation on", "link up, auto-negotiation complete", " ".join(TEN_HUNDRED),
               " ".join(TEN_HUNDRED) + " pause asym-pause", " ".join(TEN_HUNDRED), "100baseTx-FD, negotiated"),
          status=255, requests=opened(COUNT, PHY, *(read(1, reg) for reg in ALL)), name="info: register 10 refused"),
+    # What the kernel holds, where its PHY library registered the PHY: the
+    # bound driver and the identifier it read; a generic driver standing in
+    # for a model that the table knows says what that means. Only for the
+    # interface's own bus: nothing on a port of a switch behind it, and a PHY
+    # named by its address is the device at that address.
+    *[Case(f"{json}end0 info{target}", scenario=EOPNOTSUPP_COUNT.replace("eth0", "end0") +
+           sysfs_tree(1, {1: (0x01410CC2, driver), 2: (0x01410CC2, "Marvell 88E1111")}, interface="end0"),
+           stderr="" if json else GIGABIT_TEXT.replace(
+               "PHY: Marvell 88E1111\n", f"PHY: Marvell 88E1111\nkernel: driver {driver}, identifier 0x01410cc2{note}\n"),
+           requests=[r.replace("eth0", "end0") for r in opened(*prefix, *(read(1, reg) for reg in ALL))],
+           json={**doc("info", phy=1, **GIGABIT_JSON, kernel_driver=driver, kernel_phy_id=0x01410CC2,
+                       generic_driver=driver == "Generic PHY"), "interface": "end0"} if json else None,
+           name=f"info{target}: the kernel bound {driver}{' (JSON)' if json else ''}")
+      for json in ("", "-j ")
+      for target, prefix in [("", (COUNT, PHY)), (" phy 1", ())]
+      for driver, note in [("Marvell 88E1111", ""),
+                           ("Generic PHY", ", not the Marvell 88E1111's: the vendor's driver is not in this kernel or "
+                                           "did not bind")]],
+    Case("end0 info phy 2", scenario=EOPNOTSUPP_COUNT.replace("eth0", "end0") + registers(GIGABIT_PHY, phy=2) +
+         sysfs_tree(1, {1: (0x01410CC2, "Generic PHY"), 2: (0x01410CC3, None)}, interface="end0"),
+         stderr=at_address(GIGABIT_TEXT, 2).replace(
+             "PHY: Marvell 88E1111\n", "PHY: Marvell 88E1111\nkernel: no driver bound, identifier 0x01410cc3\n"),
+         requests=[r.replace("eth0", "end0") for r in opened(*(read(2, reg) for reg in ALL))],
+         name="info phy 2: the device at address 2, no driver bound"),
+    # No device at the address, or a port of a switch: nothing of the kernel.
+    Case("end0 info phy 3", scenario=EOPNOTSUPP_COUNT.replace("eth0", "end0") + registers(GIGABIT_PHY, phy=3) +
+         sysfs_tree(1, {1: (0x01410CC2, "Generic PHY")}, interface="end0"), stderr=at_address(GIGABIT_TEXT, 3),
+         requests=[r.replace("eth0", "end0") for r in opened(*(read(3, reg) for reg in ALL))],
+         name="info phy 3: no device of the kernel's there"),
+    Case("eth0 info port 2", scenario=SWITCH + registers(GIGABIT_PHY, phy=3) +
+         sysfs_tree(3, {3: (0x01410CC2, "Generic PHY")}), stderr=at_address(GIGABIT_TEXT, 3),
+         requests=opened(COUNT, PHY, *(read(3, reg) for reg in ALL)), name="info port 2: a switch's port"),
+    # An identifier that the table does not know is told as unknown.
+    Case("-j eth0 info", scenario=PLAIN_DUMP + "reg 1 2 0x7a7a\nreg 1 3 0x0020\n",
+         requests=opened(COUNT, PHY, *(read(1, reg) for reg in ALL)),
+         json=doc("info", **{**GIGABIT_JSON, "identifier": 0x7A7A0020, "oui_ieee": "78-79-01",
+                             "oui_straight": "1E-9E-80", "model": 2, "revision": 0, "vendor": None,
+                             "model_name": None}), name="info --json: an unknown model"),
     port_refused("eth0 info", ON_SWITCH),
     port_refused("eth0 info port 1", NOT_SWITCH, scenario=PLAIN),
     port_refused("eth0 info port all", NOT_SWITCH, scenario=EOPNOTSUPP_COUNT),

@@ -4,7 +4,8 @@
 addresses refused told once for each errno, as ranges; the run fails only
 when no address could be read. No port count, no SIOCGMIIPHY, no write."""
 
-from harness import refused_entry, HELP, SOCKET, Case, error_text, run, word_refused
+from harness import (HELP, SOCKET, Case, error_text, model_fields, model_text, refused_entry, run, sysfs_tree,
+                     word_refused)
 
 UP, DOWN = 0x796D, 0x7969
 
@@ -36,9 +37,15 @@ def phy_at(address, id1, id2, *status):
             f"reg {address} 2 {hex(id1)}\nreg {address} 3 {hex(id2)}\n")
 
 
-def doc(address, identifier, link, name="eth0"):
+def doc(address, identifier, link, name="eth0", **kernel):
     return {"interface": name, "command": "scan", "port": None, "phy_address": address, "errors": [],
-            "identifier": identifier, "link": link}
+            "identifier": identifier, **model_fields(identifier), "link": link, **kernel}
+
+
+def line(address, identifier, link, kernel=""):
+    """A PHY's line: its identifier, the model that names, its link, and
+    what the kernel holds of it."""
+    return f"phy {address}: identifier 0x{identifier:08x}, {model_text(identifier)}, link {link}{kernel}\n"
 
 
 def failure(name, reg=1):
@@ -55,12 +62,11 @@ cases = [
     # Register 1 neither 0 nor 0xffff is a PHY; the others are not listed.
     # The link is the second read's: the bit latches low.
     Case("eth0 scan", scenario=TWO_PHYS + "reg 5 1 0xffff\n",
-         stderr="phy 1: identifier 0x00221612, link up\nphy 16: identifier 0x01410cc2, link down\n",
-         requests=bus_reads(phys=(1, 16))),
+         stderr=line(1, 0x00221612, "up") + line(16, 0x01410CC2, "down"), requests=bus_reads(phys=(1, 16))),
     Case("-j eth0 scan", scenario=TWO_PHYS, requests=bus_reads(phys=(1, 16)),
          json=[doc(1, 0x00221612, True), doc(16, 0x01410CC2, False)]),
     Case("eth0 scan", scenario=OWN_ONLY,
-         stderr=f"phy 16: identifier 0x00221612, link up\naddresses 0-15 and 17-31 refused: {EIO}\n",
+         stderr=line(16, 0x00221612, "up") + f"addresses 0-15 and 17-31 refused: {EIO}\n",
          requests=bus_reads(phys=(16,)), name="a driver that refuses every address but its own"),
     Case("-j eth0 scan", scenario=OWN_ONLY, stderr=f"addresses 0-15 and 17-31 refused: {EIO}\n",
          requests=bus_reads(phys=(16,)), json=[doc(16, 0x00221612, True)],
@@ -69,13 +75,13 @@ cases = [
     # a single address, and several ranges.
     Case("eth0 scan", scenario=TWO_PHYS + "fail SIOCGMIIREG EPERM phy 9\n"
          "fail SIOCGMIIREG EIO phy 0 phy 2 phy 3 phy 4 phy 6 phy 31\n",
-         stderr="phy 1: identifier 0x00221612, link up\nphy 16: identifier 0x01410cc2, link down\n"
-                f"addresses 0, 2-4, 6 and 31 refused: {EIO}\naddress 9 refused: {error_text('EPERM')}\n",
+         stderr=line(1, 0x00221612, "up") + line(16, 0x01410CC2, "down") +
+         f"addresses 0, 2-4, 6 and 31 refused: {EIO}\naddress 9 refused: {error_text('EPERM')}\n",
          requests=bus_reads(phys=(1, 16))),
     # An address whose PHY answers register 1 but refuses 2 is refused too:
     # its identifier is not known.
     Case("eth0 scan", scenario=TWO_PHYS + "fail SIOCGMIIREG EIO phy 1 reg 2\n",
-         stderr=f"phy 16: identifier 0x01410cc2, link down\naddress 1 refused: {EIO}\n",
+         stderr=line(16, 0x01410CC2, "down") + f"address 1 refused: {EIO}\n",
          requests=bus_reads(phys=(16,), refused_at={1: 3}), name="register 2 refused where a PHY answers"),
     # No PHY, but the bus was read: no failure.
     Case("eth0 scan", scenario=NIC.format(name="eth0"), stderr="no PHY found\n", requests=bus_reads()),
@@ -94,13 +100,34 @@ cases = [
     # Any name the kernel knows, and a switch's driver alike: the port count
     # is not asked.
     *[Case(f"{name} scan", scenario=NIC.format(name=name) + phy_at(0, 0x0007, 0xC0D1, UP, UP),
-           stderr="phy 0: identifier 0x0007c0d1, link up\n", requests=bus_reads(phys=(0,), name=name))
+           stderr=line(0, 0x0007C0D1, "up"), requests=bus_reads(phys=(0,), name=name))
       for name in ["enp3s0", "lan1", "end0"]],
     Case("-j lan1 scan", scenario=NIC.format(name="lan1") + phy_at(0, 0x0007, 0xC0D1, UP, UP),
          requests=bus_reads(phys=(0,), name="lan1"), json=[doc(0, 0x0007C0D1, True, name="lan1")]),
     Case("eth0 scan", scenario="interface eth0\nports 4\nphy 0x10\nmodel clause22 16 17 18 19\n",
-         stderr="".join(f"phy {a}: identifier 0x7a7a0010, link up\n" for a in range(16, 20)),
+         stderr="".join(line(a, 0x7A7A0010, "up") for a in range(16, 20)),
          requests=bus_reads(phys=(16, 17, 18, 19)), name="a switch: its ports' PHYs"),
+    # What the kernel holds, where its PHY library registered the PHYs on
+    # the interface's bus: the bound driver and the identifier it read, at
+    # each address it has a device for; and where a generic driver stands in
+    # for a model that the table knows, what that means.
+    Case("end0 scan", scenario=NIC.format(name="end0") + phy_at(1, 0x001C, 0xC916, UP, UP) +
+         phy_at(2, 0x0141, 0x0DD1, UP, UP) + phy_at(3, 0x0022, 0x1612, DOWN, DOWN) +
+         sysfs_tree(1, {1: (0x001CC916, "RTL8211F Gigabit Ethernet"), 2: (0x01410DD1, "Generic PHY"), 5: (0, None)},
+                    interface="end0"),
+         stderr=line(1, 0x001CC916, "up", "; kernel: driver RTL8211F Gigabit Ethernet, identifier 0x001cc916") +
+         line(2, 0x01410DD1, "up", "; kernel: driver Generic PHY, identifier 0x01410dd1, not the Marvell 88E1510's: "
+              "the vendor's driver is not in this kernel or did not bind") + line(3, 0x00221612, "down"),
+         requests=bus_reads(phys=(1, 2, 3), name="end0"), name="scan: what the kernel bound"),
+    Case("-j end0 scan", scenario=NIC.format(name="end0") + phy_at(1, 0x001C, 0xC916, UP, UP) +
+         phy_at(2, 0x7A7A, 0x0010, UP, UP) +
+         sysfs_tree(1, {1: (0x001CC916, "RTL8211F Gigabit Ethernet"), 2: (0x7A7A0010, "Generic PHY")},
+                    interface="end0"),
+         requests=bus_reads(phys=(1, 2), name="end0"),
+         json=[doc(1, 0x001CC916, True, name="end0", kernel_driver="RTL8211F Gigabit Ethernet",
+                   kernel_phy_id=0x001CC916, generic_driver=False),
+               doc(2, 0x7A7A0010, True, name="end0", kernel_driver="Generic PHY", kernel_phy_id=0x7A7A0010,
+                   generic_driver=True)], name="scan --json: what the kernel bound"),
     # The name is checked as for every command of zorvex's own.
     Case("wlan9 scan", scenario=NIC.format(name="eth0"), stderr="invalid interface name wlan9\n" + HELP["scan"],
          status=255, requests=[SOCKET, "SIOCGIFINDEX wlan9", "close"]),

@@ -46,19 +46,21 @@ constexpr lookup_case cases[] = {
 };
 
 // Rows whose masks cover each other, the longest last; and two of 28 bits
-// that both match 0x00001234, in either order.
-constexpr phy_model nested[] = {
-    {0x00001000, 0xfffff000, 0, 0, "vendor"},
-    {0x00001230, 0xfffffff0, 0, 0, "model"},
-    {0x00001234, 0x0fffffff, 0, 0, "low 28"},
-    {0x00001234, 0xffffffff, 0, 0, "exact"},
+// that both match 0x00001234, in either order. Their masks by place.
+constexpr uint32_t masks[] = {0xfffff000, 0xfffffff0, 0x0fffffff, 0xffffffff};
+constexpr phy_model_row nested[] = {
+    {0x00001000, 0, 0, 0},
+    {0x00001230, 1, 0, 0},
+    {0x00001234, 2, 0, 0},
+    {0x00001234, 3, 0, 0},
 };
-constexpr phy_model tied[] = {nested[1], nested[2]};
-constexpr phy_model tied_other_way[] = {nested[2], nested[1]};
+constexpr const char* nested_names[] = {"vendor", "model", "low 28", "exact"};
+constexpr phy_model_row tied[] = {nested[1], nested[2]};
+constexpr phy_model_row tied_other_way[] = {nested[2], nested[1]};
 
 struct rule_case {
     const char* why;
-    const phy_model* rows;
+    const phy_model_row* rows;
     unsigned count;
     uint32_t id;
     const char* name; // null: no row
@@ -75,17 +77,22 @@ constexpr rule_case rule_cases[] = {
     {"no rows", nested, 0, 0x00001234, nullptr},
 };
 
+// A row's name by its mask, which tells the rows of these cases apart.
+const char* name_of(const phy_model_row& row)
+{
+    return nested_names[row.mask];
+}
+
 } // namespace
 
 int main()
 {
     int failed = 0;
     for (const lookup_case& c : cases) {
-        const phy_model* model = find_phy_model(c.id);
+        phy_model model;
         char found[80] = "no row";
-        if (model != nullptr)
-            snprintf(found, sizeof found, "%s %s, page register %u", phy_model_vendor(model), model->name,
-                     model->page_register);
+        if (find_phy_model(c.id, &model))
+            snprintf(found, sizeof found, "%s %s, page register %u", model.vendor, model.name, model.page_register);
         char expected[80] = "no row";
         if (c.vendor != nullptr)
             snprintf(expected, sizeof expected, "%s %s, page register %u", c.vendor, c.name, c.page_register);
@@ -95,8 +102,8 @@ int main()
         }
     }
     for (const rule_case& c : rule_cases) {
-        const phy_model* model = find_phy_model_in(c.rows, c.count, c.id);
-        const char* found = model != nullptr ? model->name : "no row";
+        int row = match_phy_model(c.rows, c.count, masks, c.id);
+        const char* found = row >= 0 ? name_of(c.rows[row]) : "no row";
         const char* expected = c.name != nullptr ? c.name : "no row";
         if (strcmp(found, expected) != 0) {
             printf("FAIL %#010x (%s): %s, expected %s\n", c.id, c.why, found, expected);
