@@ -26,7 +26,8 @@ A guest on a DSA switch: 32-bit ARM (vexpress-a9) with the kernel's mock
 switch, dsa_loop, which Debian does not build: it is built here from the
 kernel's own source (guest_images.py), and its user ports lan1 to lan4 are
 interfaces of their own, each with an emulated fixed PHY. --show prints
-what every line gave.
+what every line gave. -k boots only the guests whose name has TEXT, in any
+case, and fails when no guest's has it.
 
 Every line says what its expectation rests on: "emulated PHY" for register
 values that QEMU's device models hold (a new QEMU may change them), "kernel"
@@ -803,7 +804,8 @@ def main():
     parser.add_argument("--zorvex-armhf", help="a static 32-bit ARM zorvex, instead of building one")
     parser.add_argument("--libc", choices=sorted(STRERROR),
                         help="the binaries' C library (default: told by their ELF notes)")
-    parser.add_argument("-k", dest="only", default="", help="boot only the guests whose name has this text")
+    parser.add_argument("-k", dest="only", default="",
+                        help="boot only the guests whose name has this text, in any case")
     parser.add_argument("--prepare", action="store_true",
                         help="only fetch the images and build the switch driver, as a run before the binaries are ready")
     parser.add_argument("--show", action="store_true",
@@ -811,7 +813,11 @@ def main():
     opts = parser.parse_args()
     # Absolute: the headers' Makefiles are pointed into the cache by path.
     opts.cache = os.path.abspath(opts.cache)
-    guests = [guest for guest in GUESTS if opts.only in guest.name]
+    guests = [guest for guest in GUESTS if opts.only.lower() in guest.name.lower()]
+    if not guests:
+        # A filter that names nothing would otherwise pass, having run nothing.
+        sys.exit(f'-k "{opts.only}": no guest\'s name has it, in any case; the guests are:\n  ' +
+                 "\n  ".join(guest.name for guest in GUESTS))
     for tool in sorted({QEMU[g.flavour] for g in guests}):
         if shutil.which(tool) is None:
             skip(f"{tool} is not installed (apt-get install qemu-system-x86 qemu-system-arm)")
