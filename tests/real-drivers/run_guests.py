@@ -96,14 +96,18 @@ class Line:
     # Seconds the guest sleeps first: QEMU's e1000 and e1000e complete
     # auto-negotiation on a timer of the guest's clock, 500 ms after a restart.
     pause: int = 0
+    # args is a command of the guest's busybox, run as it stands: what the
+    # kernel shows in sysfs, beside what zorvex reads.
+    shell: bool = False
 
     def shown(self):
-        return self.args + (" 2>&-" if self.stderr_closed else "")
+        return ("$ " if self.shell else "") + self.args + (" 2>&-" if self.stderr_closed else "")
 
 
 @dataclass
 class Shell:
-    """A command of the guest's init, between the loads of its modules."""
+    """A command of the guest's init, between the loads of its modules, or
+    between its lines."""
     text: str
 
 
@@ -120,6 +124,9 @@ class Guest:
     dsa: bool = False  # the kernel's mock DSA switch is built for it
     compat: bool = False  # the requests reach the driver from a 32-bit program on a 64-bit kernel
     lines: list = field(default_factory=list)
+    # Debian's modules put into the initramfs but not loaded at boot: a Shell
+    # step among the lines loads them.
+    held: list = field(default_factory=list)
 
 
 def identified(identifier, address, ieee, straight):
@@ -143,9 +150,10 @@ def refused_count(command):
 
 
 def switch_lines():
-    """Each row of the switch driver's cases, as root and then unprivileged,
-    and the steps between them. The unprivileged run of a row in the
-    background follows at once: the kernel refuses it before the PHYs."""
+    """Each row of the switch driver's cases, as root and then unprivileged
+    (unless the row is for root only), and the steps between them. The
+    unprivileged run of a row in the background follows at once: the kernel
+    refuses it before the PHYs."""
     lines = []
     for row in switch_cases.ROWS:
         if not isinstance(row, switch_cases.Row):
@@ -155,6 +163,8 @@ def switch_lines():
         lines.append(Line(row.args, row.root.stderr, row.root.status, basis=row.root.basis,
                           setup=switch_cases.parameters(row), stdout=row.root.stdout, background=row.start,
                           timed=row.root.timed))
+        if row.user is switch_cases.ROOT_ONLY:
+            continue
         lines.append(Line(row.args, user.stderr, user.status, user="nobody", basis=user.basis, stdout=user.stdout,
                           timed=user.timed))
     return lines
@@ -528,6 +538,8 @@ def step_script(step, started):
     """The shell lines of a step between the switch driver's rows; `started`
     is {background name: line number}. A step that goes wrong says so on the
     console, for the line it concerns."""
+    if isinstance(step, Shell):
+        return [step.text]
     if isinstance(step, switch_cases.Write):
         return [f"echo '{step.value}' >{PARAMETERS}/{step.name} || echo '@@ZWRITE {step.name} {step.value}'"]
     number = started[step.name]
@@ -582,6 +594,8 @@ def init_script(guest):
         if line.background:
             started[line.background] = number
             lines.append(f"/zorvex {line.args} {files} & pid{number}=$!")
+        elif line.shell:
+            lines.append(f"{{ {line.args}; }} {results}")
         elif line.user == "root":
             lines.append(f"/zorvex {line.args} {results}")
         else:
@@ -594,7 +608,7 @@ def init_script(guest):
 
 
 def module_names(guest):
-    return [module.partition(" ")[0] for module in guest.modules if not isinstance(module, Shell)]
+    return [module.partition(" ")[0] for module in guest.modules + guest.held if not isinstance(module, Shell)]
 
 
 def initramfs(guest, kernel, busybox, zorvex, switch_driver, path):
