@@ -170,6 +170,26 @@ def switch_lines():
     return lines
 
 
+def phydev(interface, device=None, phy_id="", driver="", basis=EMULATED_PHY):
+    """What sysfs shows of the PHY that phylib attached to the interface: the
+    link /sys/class/net/IFACE/phydev to the PHY's device on its MDIO bus,
+    the identifier that the kernel read there (phy_id, which rests on
+    basis), and the driver bound to it. Without a device, that there is no
+    link: a driver without phylib, or no PHY attached."""
+    link = f"/sys/class/net/{interface}/phydev"
+    if device is None:
+        return [Line(f"readlink {link}", "", 1, shell=True)]
+    return [Line(f"readlink {link}", "", stdout=device + "\n", shell=True),
+            Line(f"cat {link}/phy_id", "", stdout=phy_id + "\n", shell=True, basis=basis),
+            Line(f"readlink -f {link}/driver", "", stdout=f"/sys/bus/mdio_bus/drivers/{driver}\n", shell=True)]
+
+
+# The lan9118's PHY on the bus that smsc911x registers, and the link to it.
+LAN9118_BUS = "4e000000.ethernet-ffffffff"
+LAN9118_PHY = f"{LAN9118_BUS}:01"
+LAN9118_LINK = f"../../mdio_bus/{LAN9118_BUS}/{LAN9118_PHY}"
+
+
 def swphy_register(reg):
     """What a DSA user port of the mock switch reads at register reg of its
     PHY: the kernel's emulated fixed PHY (swphy), at 100 Mbit/s full duplex
@@ -261,6 +281,20 @@ DSA_LINES = [
                                                                           "Operation not permitted")],
              device=1, register=0))),
     Line("lan1 mmd-c22 7 60", "SIOCGMIIREG on lan1 failed: Operation not permitted\n", 255),
+    # No port has a phydev link: DSA attaches a port's PHY before it
+    # registers the port's interface, and phylib makes the link only for an
+    # interface already registered. The PHYs are devices of the switch's
+    # bus (dsa-0.0) all the same, at the ports' addresses, bound to the
+    # generic driver; beside them the fixed PHYs' bus, whose PHYs they read,
+    # and the switch itself, at its address 0x1f.
+    *[line for port in range(1, 5) for line in phydev(f"lan{port}")],
+    Line("ls /sys/bus/mdio_bus/devices", "", shell=True, stdout="".join(
+        f"{bus}:{address:02x}\n" for bus, addresses in (("dsa-0.0", range(4)), ("fixed-0", [0, 1, 2, 3, 0x1f]))
+        for address in addresses)),
+    Line("cat /sys/bus/mdio_bus/devices/dsa-0.0:0*/phy_id", "", stdout="0x00000000\n" * 4, shell=True,
+         basis=EMULATED_PHY),
+    Line("for phy in /sys/bus/mdio_bus/devices/dsa-0.0:0*; do readlink -f $phy/driver; done", "",
+         stdout="/sys/bus/mdio_bus/drivers/Generic PHY\n" * 4, shell=True),
 ]
 
 # What the mock switch needs loaded, in order. Its board data must come
@@ -354,6 +388,8 @@ GUESTS = [
         Line("eth0 scan", every_address(0x01410C20), basis=EMULATED_PHY),
         Line("--json eth0 scan", "", stdout=every_address(0x01410C20, json=True), basis=EMULATED_PHY),
         Line("eth0 scan", SCAN_REFUSED, 255, user="nobody"),
+        # The driver drives its PHY itself, without phylib.
+        *phydev("eth0"),
     ]),
     Guest("x86-64 e1000e", "amd64", "amd64", nic="e1000e", modules=["e1000e"], lines=[
         # The driver refuses register writes; the read-back shows what stands.
@@ -390,6 +426,7 @@ GUESTS = [
         # Its copy of the PHY's registers stands at every address.
         Line("eth0 reg 2 phy 7", "mii register 2 is 0x0141\n", basis=EMULATED_PHY),
         Line("eth0 scan", every_address(0x01410CB1), basis=EMULATED_PHY),
+        *phydev("eth0"),
     ]),
     Guest("x86-64 pcnet", "amd64", "amd64", nic="pcnet", modules=["mii", "pcnet32"], lines=[
         # No MII at all: the PHY address is refused, and nothing is written.
@@ -402,9 +439,25 @@ GUESTS = [
         Line("eth0 scan", "addresses 0-31 refused: {EOPNOTSUPP}\n", 255),
         Line("--json eth0 scan", "addresses 0-31 refused: {EOPNOTSUPP}\n", 255,
              stdout=nothing_read("EOPNOTSUPP", "{EOPNOTSUPP}")),
+        *phydev("eth0"),
     ]),
-    Guest("armhf vexpress-a9 lan9118", "armmp", "armhf", nic="lan9118", modules=["libphy", "smsc", "smsc911x"],
-          lines=[
+    # Booted without the smsc PHY driver, which a step loads later: the
+    # generic one is bound first, and the other lines run with smsc's.
+    Guest("armhf vexpress-a9 lan9118", "armmp", "armhf", nic="lan9118", modules=["libphy", "smsc911x"],
+          held=["smsc"], lines=[
+              # With no driver of its own for the PHY when the interface
+              # came up, phylib bound its generic one.
+              *phydev("eth0", LAN9118_LINK, "0x0007c0d1", "Generic PHY"),
+              # smsc911x lets its PHY go while the interface is down: no link
+              # then, and the PHY's own driver, loaded, binds to it at once;
+              # up again, the interface attaches it with that driver.
+              Shell("ip link set eth0 down"),
+              *phydev("eth0"),
+              Shell("insmod /modules/smsc.ko"),
+              Line(f"readlink -f /sys/bus/mdio_bus/devices/{LAN9118_PHY}/driver", "",
+                   stdout="/sys/bus/mdio_bus/drivers/SMSC LAN911x Internal PHY\n", shell=True),
+              Shell("ip link set eth0 up"),
+              *phydev("eth0", LAN9118_LINK, "0x0007c0d1", "SMSC LAN911x Internal PHY"),
               # The 32-bit request block reaches a real 32-bit kernel's driver.
               Line("eth0 reg 4 0x01e1", "mii register 4 is 0x01e1\n", basis=EMULATED_PHY),
               Line("eth0 reg 4 0x0de1", "mii register 4 is 0x0de1\n", basis=EMULATED_PHY),
@@ -447,10 +500,12 @@ GUESTS = [
               Line("--json eth0 scan", "", stdout=every_address(0x0007C0D1, json=True), basis=EMULATED_PHY),
               Line("eth0 scan", SCAN_REFUSED, 255, user="nobody"),
           ]),
-    Guest("x86-64 switch driver", "amd64", "amd64", switch_driver=True, lines=switch_lines()),
-    Guest("armhf vexpress-a9 switch driver", "armmp", "armhf", switch_driver=True, lines=switch_lines()),
+    # The module's interfaces have no phydev: it drives its PHYs itself.
+    Guest("x86-64 switch driver", "amd64", "amd64", switch_driver=True, lines=switch_lines() + phydev("eth0")),
+    Guest("armhf vexpress-a9 switch driver", "armmp", "armhf", switch_driver=True,
+          lines=switch_lines() + phydev("eth0")),
     Guest("arm64 virt switch driver, 32-bit zorvex", "arm64", "armhf", switch_driver=True, compat=True,
-          lines=switch_lines()),
+          lines=switch_lines() + phydev("eth0")),
     Guest("armhf vexpress-a9 DSA switch", "armmp", "armhf", dsa=True, modules=DSA_MODULES, lines=DSA_LINES),
 ]
 
