@@ -487,6 +487,12 @@ PAGED_ROWS = [
     six("eth0 reg 22 0 port 4", value(22, 0)),
     six("eth0 dump 0-3 port 4", registers([*GIGABIT, *PAGED_ID])),
     six("eth0 reg 16 port 4", value(16, 0)),
+    # A reset, which drops the link, leaves the other pages as they are.
+    six("eth0 reg 0 0x9140 port 4", value(0, 0x1140)),
+    six("eth0 reg 1 port 4", value(1, 0x7929)),
+    six("eth0 reg 22 0x0002 port 4", value(22, 2)),
+    six("eth0 reg 16 port 4", value(16, 0x1234)),
+    six("eth0 reg 22 0 port 4", value(22, 0)),
     # EEE at 100BASE-TX and 1000BASE-T through registers 13 and 14; no
     # PMA/PMD device.
     six("eth0 mmd-c22 3 20 port 4", mmd_value(3, 20, 0x0006)),
@@ -538,7 +544,10 @@ MULTIGIG_ROWS = [
     six("eth0 mmd 3 1 port 5", mmd_value(3, 1, 0x0006)),
     # The partner's registers are the PHY's own: a write is lost.
     six("eth0 mmd 7 19 0 port 5", mmd_value(7, 19, 0x45e1)),
-    six("eth0 mmd 7 32 0x1180 port 5", mmd_value(7, 32, 0x1180)),
+    # A device's reset bit clears itself, and brings the device's registers
+    # back: 10GBASE-T alone no more.
+    six("eth0 mmd 7 0 0x8000 port 5", mmd_value(7, 0, 0x3000)),
+    six("eth0 mmd 7 32 port 5", mmd_value(7, 32, 0x1180)),
     # The six ports' PHYs on the bus.
     six("eth0 scan", Expect("".join(f"phy {a}: identifier 0x7a7a0010, link up\n" for a in range(16, 20)) +
                             "phy 20: identifier 0x01410dd1, link up\nphy 21: identifier 0x7a7a0020, link up\n")),
