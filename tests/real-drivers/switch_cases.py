@@ -520,6 +520,12 @@ MULTIGIG_ROWS = [
     six("eth0 dump 9-10 port 5", registers([0x0300, 0x3c00], 9)),
     six("eth0 reg 15 port 5", value(15, 0x3000)),
     six("eth0 info port 5", gigabit_info(0x7a7a0020, 0x15)),
+    # A forced mode clears the partner's 1000BASE-T too; back to
+    # negotiation, it is there again.
+    six("eth0 reg 0 0x0140 port 5", value(0, 0x0140)),
+    six("eth0 dump 9-10 port 5", registers([0x0300, 0], 9)),
+    six("eth0 reg 0 0x1140 port 5", value(0, 0x1140)),
+    six("eth0 reg 10 port 5", value(10, 0x3c00)),
     # 10GBASE-T alone advertised: the partner still offers every mode.
     six("eth0 mmd 7 32 0x1000 port 5", mmd_value(7, 32, 0x1000)),
     # Auto-negotiation off: no partner, not complete, and the link drops,

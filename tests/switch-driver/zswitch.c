@@ -212,9 +212,7 @@ static bool gigabit(const struct zswitch_phy *phy)
  * every multi-gigabit mode in 7.33. */
 #define PARTNER_MULTIGIG (MDIO_AN_10GBT_STAT_LP2_5G | MDIO_AN_10GBT_STAT_LP5G | MDIO_AN_10GBT_STAT_LP10G)
 
-/* Every MMD of a PHY: which devices it has, their identifier (the same in
- * each) and their devices in package; and the registers of theirs that do
- * not read 0 out of reset, besides those. */
+/* An MMD register that does not read 0 out of reset. */
 struct zswitch_mmd_default {
 	u8 dev;
 	u8 reg;
@@ -255,6 +253,9 @@ static const struct zswitch_mmd_default multigig_mmds[] = {
 	{ MDIO_MMD_AN, MDIO_AN_EEE_LPABLE, MULTIGIG_EEE },
 };
 
+/* The MMDs of each kind of PHY: which devices it has, their identifier (the
+ * same in each) and their devices in package, and their other registers
+ * that do not read 0 out of reset. */
 static const struct zswitch_mmds {
 	unsigned long devices; /* bit n: device n */
 	u32 identifier;
@@ -391,9 +392,9 @@ static u16 mmd_stored(struct zswitch_phy *phy, int dev, int reg)
 	return written ? written->value : mmd_default(phy, dev, reg);
 }
 
-/* The multi-gigabit PHY's MMDs: the negotiation by clause 45, 7.0's enable
- * and restart as clause 22's register 0 has them, sets the partner's 7.19
- * and 7.33 and 7.1's completion; each device's status 1 shows the link. */
+/* The multi-gigabit PHY's MMDs. Its negotiation by clause 45 (7.0's enable
+ * and restart, as clause 22's register 0 has them) sets the partner's 7.19
+ * and 7.33, and 7.1's completion; each device's status 1 shows the link. */
 static u16 multigig_mmd_read(struct zswitch_phy *phy, int address, int dev, int reg)
 {
 	u16 value;
@@ -581,7 +582,8 @@ static void phy_write_control(struct zswitch_phy *phy, u16 value)
 		}
 	} else {
 		phy->regs[MII_LPA] = 0;
-		phy->regs[MII_STAT1000] = 0;
+		if (gigabit(phy))
+			phy->regs[MII_STAT1000] = 0;
 		phy->regs[MII_BMSR] &= ~BMSR_ANEGCOMPLETE;
 		if (before != value)
 			drop_link(phy);
