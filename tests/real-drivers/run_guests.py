@@ -26,7 +26,8 @@ A guest on a DSA switch: 32-bit ARM (vexpress-a9) with the kernel's mock
 switch, dsa_loop, which Debian does not build: it is built here from the
 kernel's own source (guest_images.py), and its user ports lan1 to lan4 are
 interfaces of their own, each with an emulated fixed PHY. --show prints
-what every line gave.
+what every line gave. -k boots only the guests whose name has TEXT, in any
+case, and fails when no guest's has it.
 
 Every line says what its expectation rests on: "emulated PHY" for register
 values that QEMU's device models hold (a new QEMU may change them), "kernel"
@@ -95,14 +96,18 @@ class Line:
     # Seconds the guest sleeps first: QEMU's e1000 and e1000e complete
     # auto-negotiation on a timer of the guest's clock, 500 ms after a restart.
     pause: int = 0
+    # args is a command of the guest's busybox, run as it stands: what the
+    # kernel shows in sysfs, beside what zorvex reads.
+    shell: bool = False
 
     def shown(self):
-        return self.args + (" 2>&-" if self.stderr_closed else "")
+        return ("$ " if self.shell else "") + self.args + (" 2>&-" if self.stderr_closed else "")
 
 
 @dataclass
 class Shell:
-    """A command of the guest's init, between the loads of its modules."""
+    """A command of the guest's init, between the loads of its modules, or
+    between its lines."""
     text: str
 
 
@@ -119,6 +124,9 @@ class Guest:
     dsa: bool = False  # the kernel's mock DSA switch is built for it
     compat: bool = False  # the requests reach the driver from a 32-bit program on a 64-bit kernel
     lines: list = field(default_factory=list)
+    # Debian's modules put into the initramfs but not loaded at boot: a Shell
+    # step among the lines loads them.
+    held: list = field(default_factory=list)
 
 
 def identified(identifier, address, ieee, straight):
@@ -142,9 +150,10 @@ def refused_count(command):
 
 
 def switch_lines():
-    """Each row of the switch driver's cases, as root and then unprivileged,
-    and the steps between them. The unprivileged run of a row in the
-    background follows at once: the kernel refuses it before the PHYs."""
+    """Each row of the switch driver's cases, as root and then unprivileged
+    (unless the row is for root only), and the steps between them. The
+    unprivileged run of a row in the background follows at once: the kernel
+    refuses it before the PHYs."""
     lines = []
     for row in switch_cases.ROWS:
         if not isinstance(row, switch_cases.Row):
@@ -154,9 +163,31 @@ def switch_lines():
         lines.append(Line(row.args, row.root.stderr, row.root.status, basis=row.root.basis,
                           setup=switch_cases.parameters(row), stdout=row.root.stdout, background=row.start,
                           timed=row.root.timed))
+        if row.user is switch_cases.ROOT_ONLY:
+            continue
         lines.append(Line(row.args, user.stderr, user.status, user="nobody", basis=user.basis, stdout=user.stdout,
                           timed=user.timed))
     return lines
+
+
+def phydev(interface, device=None, phy_id="", driver="", basis=EMULATED_PHY):
+    """What sysfs shows of the PHY that phylib attached to the interface: the
+    link /sys/class/net/IFACE/phydev to the PHY's device on its MDIO bus,
+    the identifier that the kernel read there (phy_id, which rests on
+    basis), and the driver bound to it. Without a device, that there is no
+    link: a driver without phylib, or no PHY attached."""
+    link = f"/sys/class/net/{interface}/phydev"
+    if device is None:
+        return [Line(f"readlink {link}", "", 1, shell=True)]
+    return [Line(f"readlink {link}", "", stdout=device + "\n", shell=True),
+            Line(f"cat {link}/phy_id", "", stdout=phy_id + "\n", shell=True, basis=basis),
+            Line(f"readlink -f {link}/driver", "", stdout=f"/sys/bus/mdio_bus/drivers/{driver}\n", shell=True)]
+
+
+# The lan9118's PHY on the bus that smsc911x registers, and the link to it.
+LAN9118_BUS = "4e000000.ethernet-ffffffff"
+LAN9118_PHY = f"{LAN9118_BUS}:01"
+LAN9118_LINK = f"../../mdio_bus/{LAN9118_BUS}/{LAN9118_PHY}"
 
 
 def swphy_register(reg):
@@ -250,6 +281,20 @@ DSA_LINES = [
                                                                           "Operation not permitted")],
              device=1, register=0))),
     Line("lan1 mmd-c22 7 60", "SIOCGMIIREG on lan1 failed: Operation not permitted\n", 255),
+    # No port has a phydev link: DSA attaches a port's PHY before it
+    # registers the port's interface, and phylib makes the link only for an
+    # interface already registered. The PHYs are devices of the switch's
+    # bus (dsa-0.0) all the same, at the ports' addresses, bound to the
+    # generic driver; beside them the fixed PHYs' bus, whose PHYs they read,
+    # and the switch itself, at its address 0x1f.
+    *[line for port in range(1, 5) for line in phydev(f"lan{port}")],
+    Line("ls /sys/bus/mdio_bus/devices", "", shell=True, stdout="".join(
+        f"{bus}:{address:02x}\n" for bus, addresses in (("dsa-0.0", range(4)), ("fixed-0", [0, 1, 2, 3, 0x1f]))
+        for address in addresses)),
+    Line("cat /sys/bus/mdio_bus/devices/dsa-0.0:0*/phy_id", "", stdout="0x00000000\n" * 4, shell=True,
+         basis=EMULATED_PHY),
+    Line("for phy in /sys/bus/mdio_bus/devices/dsa-0.0:0*; do readlink -f $phy/driver; done", "",
+         stdout="/sys/bus/mdio_bus/drivers/Generic PHY\n" * 4, shell=True),
 ]
 
 # What the mock switch needs loaded, in order. Its board data must come
@@ -343,6 +388,8 @@ GUESTS = [
         Line("eth0 scan", every_address(0x01410C20), basis=EMULATED_PHY),
         Line("--json eth0 scan", "", stdout=every_address(0x01410C20, json=True), basis=EMULATED_PHY),
         Line("eth0 scan", SCAN_REFUSED, 255, user="nobody"),
+        # The driver drives its PHY itself, without phylib.
+        *phydev("eth0"),
     ]),
     Guest("x86-64 e1000e", "amd64", "amd64", nic="e1000e", modules=["e1000e"], lines=[
         # The driver refuses register writes; the read-back shows what stands.
@@ -379,6 +426,7 @@ GUESTS = [
         # Its copy of the PHY's registers stands at every address.
         Line("eth0 reg 2 phy 7", "mii register 2 is 0x0141\n", basis=EMULATED_PHY),
         Line("eth0 scan", every_address(0x01410CB1), basis=EMULATED_PHY),
+        *phydev("eth0"),
     ]),
     Guest("x86-64 pcnet", "amd64", "amd64", nic="pcnet", modules=["mii", "pcnet32"], lines=[
         # No MII at all: the PHY address is refused, and nothing is written.
@@ -391,9 +439,25 @@ GUESTS = [
         Line("eth0 scan", "addresses 0-31 refused: {EOPNOTSUPP}\n", 255),
         Line("--json eth0 scan", "addresses 0-31 refused: {EOPNOTSUPP}\n", 255,
              stdout=nothing_read("EOPNOTSUPP", "{EOPNOTSUPP}")),
+        *phydev("eth0"),
     ]),
-    Guest("armhf vexpress-a9 lan9118", "armmp", "armhf", nic="lan9118", modules=["libphy", "smsc", "smsc911x"],
-          lines=[
+    # Booted without the smsc PHY driver, which a step loads later: the
+    # generic one is bound first, and the other lines run with smsc's.
+    Guest("armhf vexpress-a9 lan9118", "armmp", "armhf", nic="lan9118", modules=["libphy", "smsc911x"],
+          held=["smsc"], lines=[
+              # With no driver of its own for the PHY when the interface
+              # came up, phylib bound its generic one.
+              *phydev("eth0", LAN9118_LINK, "0x0007c0d1", "Generic PHY"),
+              # smsc911x lets its PHY go while the interface is down: no link
+              # then, and the PHY's own driver, loaded, binds to it at once;
+              # up again, the interface attaches it with that driver.
+              Shell("ip link set eth0 down"),
+              *phydev("eth0"),
+              Shell("insmod /modules/smsc.ko"),
+              Line(f"readlink -f /sys/bus/mdio_bus/devices/{LAN9118_PHY}/driver", "",
+                   stdout="/sys/bus/mdio_bus/drivers/SMSC LAN911x Internal PHY\n", shell=True),
+              Shell("ip link set eth0 up"),
+              *phydev("eth0", LAN9118_LINK, "0x0007c0d1", "SMSC LAN911x Internal PHY"),
               # The 32-bit request block reaches a real 32-bit kernel's driver.
               Line("eth0 reg 4 0x01e1", "mii register 4 is 0x01e1\n", basis=EMULATED_PHY),
               Line("eth0 reg 4 0x0de1", "mii register 4 is 0x0de1\n", basis=EMULATED_PHY),
@@ -436,10 +500,12 @@ GUESTS = [
               Line("--json eth0 scan", "", stdout=every_address(0x0007C0D1, json=True), basis=EMULATED_PHY),
               Line("eth0 scan", SCAN_REFUSED, 255, user="nobody"),
           ]),
-    Guest("x86-64 switch driver", "amd64", "amd64", switch_driver=True, lines=switch_lines()),
-    Guest("armhf vexpress-a9 switch driver", "armmp", "armhf", switch_driver=True, lines=switch_lines()),
+    # The module's interfaces have no phydev: it drives its PHYs itself.
+    Guest("x86-64 switch driver", "amd64", "amd64", switch_driver=True, lines=switch_lines() + phydev("eth0")),
+    Guest("armhf vexpress-a9 switch driver", "armmp", "armhf", switch_driver=True,
+          lines=switch_lines() + phydev("eth0")),
     Guest("arm64 virt switch driver, 32-bit zorvex", "arm64", "armhf", switch_driver=True, compat=True,
-          lines=switch_lines()),
+          lines=switch_lines() + phydev("eth0")),
     Guest("armhf vexpress-a9 DSA switch", "armmp", "armhf", dsa=True, modules=DSA_MODULES, lines=DSA_LINES),
 ]
 
@@ -527,6 +593,8 @@ def step_script(step, started):
     """The shell lines of a step between the switch driver's rows; `started`
     is {background name: line number}. A step that goes wrong says so on the
     console, for the line it concerns."""
+    if isinstance(step, Shell):
+        return [step.text]
     if isinstance(step, switch_cases.Write):
         return [f"echo '{step.value}' >{PARAMETERS}/{step.name} || echo '@@ZWRITE {step.name} {step.value}'"]
     number = started[step.name]
@@ -581,6 +649,8 @@ def init_script(guest):
         if line.background:
             started[line.background] = number
             lines.append(f"/zorvex {line.args} {files} & pid{number}=$!")
+        elif line.shell:
+            lines.append(f"{{ {line.args}; }} {results}")
         elif line.user == "root":
             lines.append(f"/zorvex {line.args} {results}")
         else:
@@ -593,7 +663,7 @@ def init_script(guest):
 
 
 def module_names(guest):
-    return [module.partition(" ")[0] for module in guest.modules if not isinstance(module, Shell)]
+    return [module.partition(" ")[0] for module in guest.modules + guest.held if not isinstance(module, Shell)]
 
 
 def initramfs(guest, kernel, busybox, zorvex, switch_driver, path):
@@ -803,7 +873,8 @@ def main():
     parser.add_argument("--zorvex-armhf", help="a static 32-bit ARM zorvex, instead of building one")
     parser.add_argument("--libc", choices=sorted(STRERROR),
                         help="the binaries' C library (default: told by their ELF notes)")
-    parser.add_argument("-k", dest="only", default="", help="boot only the guests whose name has this text")
+    parser.add_argument("-k", dest="only", default="",
+                        help="boot only the guests whose name has this text, in any case")
     parser.add_argument("--prepare", action="store_true",
                         help="only fetch the images and build the switch driver, as a run before the binaries are ready")
     parser.add_argument("--show", action="store_true",
@@ -811,7 +882,11 @@ def main():
     opts = parser.parse_args()
     # Absolute: the headers' Makefiles are pointed into the cache by path.
     opts.cache = os.path.abspath(opts.cache)
-    guests = [guest for guest in GUESTS if opts.only in guest.name]
+    guests = [guest for guest in GUESTS if opts.only.lower() in guest.name.lower()]
+    if not guests:
+        # A filter that names nothing would otherwise pass, having run nothing.
+        sys.exit(f'-k "{opts.only}": no guest\'s name has it, in any case; the guests are:\n  ' +
+                 "\n  ".join(guest.name for guest in GUESTS))
     for tool in sorted({QEMU[g.flavour] for g in guests}):
         if shutil.which(tool) is None:
             skip(f"{tool} is not installed (apt-get install qemu-system-x86 qemu-system-arm)")

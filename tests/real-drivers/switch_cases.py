@@ -12,7 +12,9 @@ The module's defaults: a four-port switch whose PHY address is 0x10, so port
 n's PHY is at 0x10 | n. Its PHYs come out of reset negotiated at 100 Mbit/s
 full duplex (control 0x3100, status 0x782d, identifier 0x7a7a, advertisement
 0x01e1, partner 0x45e1), with their links up; a PHY address that no port has
-reads 0xffff.
+reads 0xffff. With a count of 6, ports 4 and 5 answer too: a gigabit PHY with
+a page register at 0x14, and a multi-gigabit one at 0x15 (the module's top
+comment).
 
 Error texts that differ between C libraries stand as {EIO} and {EOPNOTSUPP}.
 
@@ -52,6 +54,9 @@ class Expect:
 
 # The user's line gets what root got.
 SAME = None
+# No unprivileged run: the kernel refuses it before the module, as the rows
+# of the four 10/100 ports show, and the row is about the module's PHYs.
+ROOT_ONLY = "root only"
 
 
 @dataclass
@@ -419,6 +424,147 @@ ROWS = [
         Expect(SCAN_REFUSED.stderr, 255, KERNEL, stdout=json_text(report(
             "scan", errors=[failure("SIOCGMIIREG", "EPERM", "Operation not permitted")] * 32)))),
 ]
+
+
+# The gigabit PHYs out of reset: negotiated at 1000 Mbit/s full duplex, the
+# link up (registers 0 and 1).
+GIGABIT = (0x1140, 0x792d)
+PAGED_ID = (0x0141, 0x0dd1)  # the 88E1510's, revision 1
+MULTIGIG_C22_ID = (0x7a7a, 0x0020)
+MULTIGIG_ID = (0x002b, 0x09a0)  # the 88X3310's, in every MMD
+IN_PACKAGE = 0x008b  # clause 22, the PMA/PMD, the PCS and auto-negotiation
+
+
+def registers(values, first=0):
+    return Expect("".join(f"mii register {reg} is 0x{number:04x}\n" for reg, number in enumerate(values, first)))
+
+
+def mmd_registers(dev, values, first=0):
+    return Expect("".join(mmd_line(dev, reg, number) for reg, number in enumerate(values, first)))
+
+
+def gigabit_info(identifier, address):
+    """info's view of a gigabit PHY of the module, negotiated with its partner."""
+    oui = {0x01410dd1: ("00-0A-C2", "00-50-43"), 0x7a7a0020: ("78-79-01", "1E-9E-80")}[identifier]
+    return Expect(
+        f"identifier: 0x{identifier:08x} at address {address}; model {identifier >> 4 & 0x3F}, revision "
+        f"{identifier & 0xF}\nOUI: {oui[0]} in IEEE 802.3 bit order, the standard's; {oui[1]} read straight, as some "
+        "vendors give it\ncontrol: auto-negotiation on\nstatus: link up, auto-negotiation complete\n"
+        "abilities: 1000baseT-FD 1000baseT 100baseTx-FD 100baseTx 10baseT-FD 10baseT\n"
+        "advertised: 1000baseT-FD 1000baseT 100baseTx-FD 100baseTx 10baseT-FD 10baseT\n"
+        "partner: 1000baseT-FD 1000baseT 100baseTx-FD 100baseTx 10baseT-FD 10baseT pause\n"
+        "media: 1000baseT-FD, negotiated\n")
+
+
+SIX = {"ports": 6}
+
+
+def six(args, expect):
+    """A row on the six-port switch, as root."""
+    return Row(args, expect, ROOT_ONLY, set=SIX)
+
+
+# Port 4's PHY: register 22 selects the page of every other register; page
+# 0 holds the PHY's own registers, and each other page registers of its own,
+# which read 0 until written. Its bus refuses clause 45, as ports 2 and 3's.
+PAGED_ROWS = [
+    six("eth0 dump 0-3 port 4", registers([*GIGABIT, *PAGED_ID])),
+    six("eth0 info port 4", gigabit_info(0x01410dd1, 0x14)),
+    six("eth0 reg 22 port 4", value(22, 0)),
+    six("eth0 reg 22 0x0002 port 4", value(22, 2)),
+    # zorvex takes a status register of 0 for no PHY.
+    six("eth0 dump 0-3 port 4", Expect(registers([0, 0, 0, 0]).stderr + "  No MII transceiver present!.\n")),
+    # Register 0 of page 2 is no control register: its reset bit stays, and
+    # resets nothing.
+    six("eth0 reg 0 0x8000 port 4", value(0, 0x8000)),
+    six("eth0 reg 16 0x1234 port 4", value(16, 0x1234)),
+    # The page is the low byte.
+    six("eth0 reg 22 0x0103 port 4", value(22, 3)),
+    six("eth0 reg 16 port 4", value(16, 0)),
+    six("eth0 reg 22 0x0002 port 4", value(22, 2)),
+    six("eth0 reg 16 port 4", value(16, 0x1234)),
+    # Page 0 again, as it was: no reset, so no drop of the link either.
+    six("eth0 reg 22 0 port 4", value(22, 0)),
+    six("eth0 dump 0-3 port 4", registers([*GIGABIT, *PAGED_ID])),
+    six("eth0 reg 16 port 4", value(16, 0)),
+    # A reset, which drops the link, leaves the other pages as they are.
+    six("eth0 reg 0 0x9140 port 4", value(0, 0x1140)),
+    six("eth0 reg 1 port 4", value(1, 0x7929)),
+    six("eth0 reg 22 0x0002 port 4", value(22, 2)),
+    six("eth0 reg 16 port 4", value(16, 0x1234)),
+    six("eth0 reg 22 0 port 4", value(22, 0)),
+    # EEE at 100BASE-TX and 1000BASE-T through registers 13 and 14; no
+    # PMA/PMD device.
+    six("eth0 mmd-c22 3 20 port 4", mmd_value(3, 20, 0x0006)),
+    six("eth0 mmd-c22 1 2 port 4", mmd_value(1, 2, 0xffff)),
+    six("eth0 mmd 3 20 port 4", Expect(C45_REFUSED, 255)),
+]
+
+# Port 5's PHY, on a bus that speaks clause 45: MMDs 1, 3 and 7 with the
+# 88X3310's identifier, another than its clause-22 registers give, so that
+# zorvex's write rule lets a write through.
+MULTIGIG_ROWS = [
+    six("eth0 mmd 1 0-11 port 5", mmd_registers(1, [0x2040, 0x0006, *MULTIGIG_ID, 0x0071, IN_PACKAGE, 0, 0x0009, 0, 0,
+                                                    0, 0x41a4])),
+    six("eth0 mmd 1 21 port 5", mmd_value(1, 21, 0x0003)),
+    six("eth0 mmd 3 1-6 port 5", mmd_registers(3, [0x0006, *MULTIGIG_ID, 0, IN_PACKAGE, 0], 1)),
+    six("eth0 mmd 3 20 port 5", mmd_value(3, 20, 0x000e)),
+    six("eth0 mmd 7 0-6 port 5", mmd_registers(7, [0x3000, 0x002d, *MULTIGIG_ID, 0, IN_PACKAGE, 0])),
+    six("eth0 mmd 7 16-19 port 5", mmd_registers(7, [0x01e1, 0, 0, 0x45e1], 16)),
+    six("eth0 mmd 7 32-33 port 5", mmd_registers(7, [0x1180, 0x0860], 32)),
+    six("eth0 mmd 7 60-61 port 5", mmd_registers(7, [0x000e, 0x000e], 60)),
+    # Registers 13 and 14 reach the same MMDs.
+    six("eth0 mmd-c22 1 2-3 port 5", mmd_registers(1, MULTIGIG_ID, 2)),
+    # By clause 22, a gigabit PHY.
+    six("eth0 dump 0-3 port 5", registers([*GIGABIT, *MULTIGIG_C22_ID])),
+    six("eth0 dump 9-10 port 5", registers([0x0300, 0x3c00], 9)),
+    six("eth0 reg 15 port 5", value(15, 0x3000)),
+    six("eth0 info port 5", gigabit_info(0x7a7a0020, 0x15)),
+    # A forced mode clears the partner's 1000BASE-T too; back to
+    # negotiation, it is there again.
+    six("eth0 reg 0 0x0140 port 5", value(0, 0x0140)),
+    six("eth0 dump 9-10 port 5", registers([0x0300, 0], 9)),
+    six("eth0 reg 0 0x1140 port 5", value(0, 0x1140)),
+    six("eth0 reg 10 port 5", value(10, 0x3c00)),
+    # 10GBASE-T alone advertised: the partner still offers every mode.
+    six("eth0 mmd 7 32 0x1000 port 5", mmd_value(7, 32, 0x1000)),
+    # Auto-negotiation off: no partner, not complete, and the link drops,
+    # which 7.1 shows once.
+    six("eth0 mmd 7 0 0x2000 port 5", mmd_value(7, 0, 0x2000)),
+    six("eth0 mmd 7 1 port 5", mmd_value(7, 1, 0x0008)),
+    six("eth0 mmd 7 1 port 5", mmd_value(7, 1, 0x000c)),
+    six("eth0 mmd 7 19 port 5", mmd_value(7, 19, 0)),
+    six("eth0 mmd 7 32-33 port 5", mmd_registers(7, [0x1000, 0], 32)),
+    # Back on with a restart, whose bit clears itself: negotiated at once,
+    # and each device's link bit reads low once.
+    six("eth0 mmd 7 0 0x3200 port 5", mmd_value(7, 0, 0x3000)),
+    six("eth0 mmd 7 32-33 port 5", mmd_registers(7, [0x1000, 0x0860], 32)),
+    six("eth0 mmd 7 19 port 5", mmd_value(7, 19, 0x45e1)),
+    six("eth0 mmd 1 1 port 5", mmd_value(1, 1, 0x0002)),
+    six("eth0 mmd 1 1 port 5", mmd_value(1, 1, 0x0006)),
+    six("eth0 mmd 7 1 port 5", mmd_value(7, 1, 0x0029)),
+    six("eth0 mmd 7 1 port 5", mmd_value(7, 1, 0x002d)),
+    # A restart while negotiating.
+    six("eth0 mmd 7 0 0x3200 port 5", mmd_value(7, 0, 0x3000)),
+    six("eth0 mmd 3 1 port 5", mmd_value(3, 1, 0x0002)),
+    six("eth0 mmd 3 1 port 5", mmd_value(3, 1, 0x0006)),
+    # The partner's registers are the PHY's own: a write is lost.
+    six("eth0 mmd 7 19 0 port 5", mmd_value(7, 19, 0x45e1)),
+    # A device's reset bit clears itself, and brings the device's registers
+    # back: 10GBASE-T alone no more.
+    six("eth0 mmd 7 0 0x8000 port 5", mmd_value(7, 0, 0x3000)),
+    six("eth0 mmd 7 32 port 5", mmd_value(7, 32, 0x1180)),
+    # The six ports' PHYs on the bus.
+    six("eth0 scan", Expect("".join(f"phy {a}: identifier 0x7a7a0010, link up\n" for a in range(16, 20)) +
+                            "phy 20: identifier 0x01410dd1, link up\nphy 21: identifier 0x7a7a0020, link up\n")),
+    # Its cable out: the link is down by clause 45, and by clause 22, where
+    # the drop latched.
+    Row("eth0 mmd 1 1 port 5", mmd_value(1, 1, 0x0002), ROOT_ONLY, set={**SIX, "link_down": 0b100000}),
+    six("eth0 reg 1 port 5", value(1, 0x7929)),
+    six("eth0 reg 1 port 5", value(1, 0x792d)),
+]
+
+ROWS += PAGED_ROWS + MULTIGIG_ROWS
 
 
 def parameters(row):
