@@ -10,7 +10,7 @@ import copy
 
 from ansible.plugins.action import ActionBase
 from ansible_collections.zorvex.mii.plugins.plugin_utils.zorvex import (
-    ALL_PORTS, TARGET_OPTIONS, Device, RequestFailed, TaskFailed, targets, validated)
+    ALL_PORTS, TARGET_OPTIONS, Device, TaskFailed, fail, target_of, targets, validated)
 
 # The keys every document has; the rest of a media-type report is the link.
 COMMON_KEYS = ('interface', 'command', 'port', 'phy_address', 'errors', 'option')
@@ -48,13 +48,16 @@ class ActionModule(ActionBase):
         if chosen == [()]:
             # Every port of a switch. A plain interface refuses a port before
             # it asks anything but the port count, and then its one PHY is
-            # meant.
-            try:
-                links = device.each_target([ALL_PORTS], 'media-type')
+            # meant; so does a driver without switch support, which refuses
+            # the count itself.
+            probe = device.try_run('media-type', *ALL_PORTS)
+            if not probe.failed():
+                links = [(target_of(document), document) for document in probe.documents()]
                 chosen = [ALL_PORTS]
-            except RequestFailed as failure:
-                if failure.run is None or failure.run.document is not None or failure.run.rc == 127:
-                    raise
+            elif probe.count_unsupported():
+                device.one_phy()
+            elif not probe.refused():
+                fail(probe, ('media-type',) + ALL_PORTS)
         if links is None:
             links = device.each_target(chosen, 'media-type')
         dumps = device.each_target(chosen, 'dump')
