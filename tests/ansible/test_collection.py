@@ -24,6 +24,7 @@ import subprocess
 import sys
 import tarfile
 import tempfile
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -42,6 +43,11 @@ GIGABIT = {**FRESH, 0: 0x1140, 1: 0x792D, 3: 0x0020, 9: 0x0300, 10: 0x0C00, 15: 
 PHYS_ID = {"oui_ieee": "78-79-01", "oui_straight": "1E-9E-80", "model": 1, "revision": 0}
 
 SWITCH = "interface eth0\nports 4\nphy 0\nmodel clause22\n"
+# The user ports of a DSA switch: interfaces whose names media-type,
+# phy-reset and reg refuse, each PHY reached by its address. A gigabit PHY
+# at 4, and two forced to 10 Mbit/s half duplex at 5 and 6.
+DSA = ("interface lan1 lan2\nports 1\nphy 0\nmodel clause22\nmodel gigabit 4\n"
+       + "".join(f"reg {a} 0 0x0000\nreg {a} 1 0x780d\nreg {a} 5 0\n" for a in (5, 6)))
 NIC = "interface eth0\nports 1\nphy 1\nmodel clause22\nfail SIOCGQUERYNUMPORTS EOPNOTSUPP\n"
 DEVICES = {
     # A vendor register on port 3 with bits on both sides of a task's mask.
@@ -62,12 +68,13 @@ DEVICES = {
                         "reg 3 0 0x0000\nreg 3 1 0x780d\nreg 3 5 0\n",
     # For registers that do not keep what is written (unkept.yml).
     "unkept": SWITCH,
-    # The user ports of a DSA switch: interfaces whose names media-type,
-    # phy-reset and reg refuse, each PHY reached by its address. A gigabit
-    # PHY at 4, and two forced to 10 Mbit/s half duplex at 5 and 6.
-    "dsa": "interface lan1 lan2\nports 1\nphy 0\nmodel clause22\nmodel gigabit 4\n"
-           + "".join(f"reg {a} 0 0x0000\nreg {a} 1 0x780d\nreg {a} 5 0\n" for a in (5, 6)),
+    "dsa": DSA,
+    # failures.yml's, beside the plays.
+    "dsa-refusing": DSA,
 }
+# The devices of failures.yml, whose plays run beside the others.
+FAILURE_DEVICES = ("refusing", "dsa-refusing")
+PLAY_DEVICES = [name for name in DEVICES if name not in FAILURE_DEVICES]
 
 
 def write(phy, reg, value, interface="eth0"):
@@ -147,7 +154,6 @@ FIRST_WRITES = {
     "mixed": [line for p in range(4) for line in (write(p, 4, 0x05E1), write(p, 0, 0x1200 if p % 2 == 0 else 0x3300))],
     "partial": [write(0, 0, 0x1200), write(1, 4, 0x05E1), write(1, 0, 0x3300), write(3, 4, 0x05E1), write(3, 0, 0x1200)],
     "unkept": [line for _, line in UNKEPT],
-    "refusing": [],
 }
 # The second run changes nothing, but the registers that do not keep what
 # is written.
@@ -249,7 +255,7 @@ FAILURES = [
      ["advertise: name at least one of 1000FD, 1000HD, 100FD, 100HD, 10FD, 10HD"]),
     ("refusing", "A task without media or an advertisement", False,
      ["one of the following is required: media, advertise"]),
-    ("dsa", "A mode that one of the PHYs cannot do stops the task before any is written", False,
+    ("dsa-refusing", "A mode that one of the PHYs cannot do stops the task before any is written", False,
      ["phy 2: advertise: 1000FD: the PHY at address 2 cannot do it"]),
 ]
 # The failures whose tasks refuse their options: no zorvex run at all.
@@ -259,7 +265,7 @@ NOTHING_SENT = {task for _, task, _, _ in FAILURES if task.endswith("refused bef
 READS_ONLY = {"A mode that one of the PHYs cannot do stops the task before any is written": ["info phy 4", "info phy 2"]}
 # The first task writes port 1 and fails; port 2 is never written. The
 # mapping's request is sent and refused.
-FAILURE_WRITES = {"refusing": [write(1, 0, 0x0100), ENABLE], "dsa": []}
+FAILURE_WRITES = {"refusing": [write(1, 0, 0x0100), ENABLE], "dsa-refusing": []}
 # A failed task's standard error: zorvex's messages, without the help that
 # it writes after the refusals of a port.
 FAILURE_STDERR = {
@@ -343,6 +349,8 @@ def whole_runs(name, task, faults, msg, runs, device=FAULT_SWITCH, ports=None, *
             "device": device, "result": result}
 
 
+# facts' three reads, in one exchange.
+EVERY_PORT_FACTS = ["media-type port all", "dump port all", "info port all"]
 READ_FAULTS = [("the port count", failing("SIOCGQUERYNUMPORTS"), "SIOCGQUERYNUMPORTS", None),
                ("the PHY address", failing("SIOCGMIIPHY"), "SIOCGMIIPHY", None),
                ("port 2's first read", failing("SIOCGMIIREG", "phy 2"), "SIOCGMIIREG", 2)]
@@ -425,8 +433,7 @@ FAULTS = [
            {"changed": True, "enabled": True, "answer": 1}))],
     # Facts fail at any of their reads, and a report cut short is no plain
     # interface's refusal.
-    *[whole_runs(f"facts: {what}", ("facts", {}), {number: line}, msg,
-                 ["media-type port all", "dump port all", "info port all"][:number])
+    *[whole_runs(f"facts: {what}", ("facts", {}), {number: line}, msg, EVERY_PORT_FACTS)
       for what, number, line, msg in (
           *[(f"{what}, in media-type", 1, line, said(request, port)) for what, line, request, port in READ_FAULTS],
           ("port 2's dump", 2, failing("SIOCGMIIREG", "phy 2", "nth 1"), said("SIOCGMIIREG", 2)),
@@ -435,10 +442,10 @@ FAULTS = [
             for number, name in ((1, "media-type"), (2, "dump"), (3, "info"))])],
     # A driver without switch support: the PHY's address from info, which
     # then names it.
-    *[whole_runs(f"no switch support, {module}: info's PHY address", (module, args), {2: failing("SIOCGMIIPHY")},
-                 said("SIOCGMIIPHY"), runs, device=NIC)
+    *[whole_runs(f"no switch support, {module}: info's PHY address", (module, args),
+                 {len(runs): failing("SIOCGMIIPHY")}, said("SIOCGMIIPHY"), runs, device=NIC)
       for module, args, runs in (("phy", {"media": "100FD"}, ["media-type", "info"]),
-                                 ("facts", {}, ["media-type port all", "info"]))],
+                                 ("facts", {}, EVERY_PORT_FACTS + ["info"]))],
     whole_runs("no switch support, reg: the write, by its address", ("reg", {"register": 4, "value": 0x05e1}),
                {4: failing("SIOCSMIIREG")}, said("SIOCSMIIREG", where="phy 1"),
                ["reg 4", "info", "reg 4 phy 1", "reg 4 0x05e1 phy 1"], device=NIC,
@@ -494,7 +501,6 @@ class Lab:
         # Each device's state as the last task that the test saw left it.
         self.held = {}
         self.port = free_port()
-        self.record = os.path.join(tmp, "record.jsonl")
         self.inventories = [os.path.join(tmp, "inventory"), os.path.join(tmp, "faults.json")]
         collections = os.path.join(tmp, "collections")
         home = os.path.join(tmp, "home")
@@ -515,7 +521,6 @@ class Lab:
             "ANSIBLE_PIPELINING": "true",
             # Ansible imports the recording callback from the checkout.
             "PYTHONDONTWRITEBYTECODE": "1",
-            "ZORVEX_RECORD": self.record,
             "ZORVEX_DEVICES": tmp,
         }
         os.makedirs(home)
@@ -560,8 +565,15 @@ class Lab:
                 # Root, which CI is, only with the test's key.
                 "PermitRootLogin prohibit-password\n"
                 "PubkeyAuthentication yes\nPasswordAuthentication no\nKbdInteractiveAuthentication no\n"
+                # Ansible's runs share one connection, and their forks
+                # open sessions on it side by side.
+                "MaxSessions 64\n"
                 # The keys lie in a temporary folder under the world-writable /tmp.
-                "StrictModes no\nUsePAM no\nLogLevel ERROR\n")
+                "StrictModes no\nUsePAM no\nLogLevel ERROR\n"
+                # The devices' shell starts in a home of the test's own, so
+                # that the startup files of the user who runs the test (a
+                # ~/.bashrc that bash reads under sshd) stay out of it.
+                f"SetEnv HOME={self.path('device-home')}\n")
         with open(self.path("known_hosts"), "w") as known, open(self.path("host_key.pub")) as key:
             known.write(f"[127.0.0.1]:{self.port} {key.read()}")
         # Run as root, sshd wants its privilege-separation folder, which the
@@ -697,17 +709,20 @@ class Lab:
         return {name: [line for line in lines if line.startswith(WRITES)] for name, lines in self.logs(names).items()}
 
     def play(self, playbooks, *flags):
-        """Runs the playbooks, and returns each task result and the output."""
-        if os.path.exists(self.record):
-            os.remove(self.record)
-        started = time.monotonic()
-        code, output = run(["ansible-playbook", *flags, *playbooks], self.env)
+        """Runs the playbooks, and returns each task result and the output.
+        Plays on devices of their own may run side by side: each run of
+        ansible-playbook has a record of its own."""
         names = " ".join(os.path.basename(p) for p in playbooks)
+        record = self.path(f"record-{threading.get_ident()}.jsonl")
+        if os.path.exists(record):
+            os.remove(record)
+        started = time.monotonic()
+        code, output = run(["ansible-playbook", *flags, *playbooks], dict(self.env, ZORVEX_RECORD=record))
         print(f"ansible-playbook {' '.join(flags)} {names}: {time.monotonic() - started:.1f} s", flush=True)
         results = []
-        if os.path.exists(self.record):
-            with open(self.record) as record:
-                results = [json.loads(line) for line in record]
+        if os.path.exists(record):
+            with open(record) as lines:
+                results = [json.loads(line) for line in lines]
         return code, results, output
 
 
@@ -760,13 +775,14 @@ def ran(record):
 
 def facts_commands(host):
     """What facts runs: the link, the registers and the decoded view of every
-    port at once; a plain interface refuses `port all`, and a driver
-    without switch support the port count, whose PHY info then names."""
+    port at once, in one exchange; a plain interface refuses `port all`, and
+    a driver without switch support the port count, whose PHY info then
+    names."""
     if host == "plain":
-        return ["media-type port all", "media-type", "dump", "info"]
+        return EVERY_PORT_FACTS + ["media-type", "dump", "info"]
     if host == "nic":
-        return ["media-type port all", "info", "media-type phy 1", "dump phy 1", "info phy 1"]
-    return ["media-type port all", "dump port all", "info port all"]
+        return EVERY_PORT_FACTS + ["info", "media-type phy 1", "dump phy 1", "info phy 1"]
+    return EVERY_PORT_FACTS
 
 
 class Held:
@@ -1018,7 +1034,7 @@ def check_plays(lab):
     check(code == 0, f"check mode failed:\n{output}")
     check(in_host_order(statuses(results)) == in_host_order(CHECK_RUN), f"check mode: {statuses(results)}\n{output}")
     check_against_devices(lab, results, check_mode=True)
-    logs = lab.logs(DEVICES)
+    logs = lab.logs(PLAY_DEVICES)
     check(not any(line.startswith(WRITES) or line.startswith("sleep") for lines in logs.values() for line in lines),
           "check mode wrote")
     by_task = {(r["host"], r["task"]): r["result"] for r in results}
@@ -1042,11 +1058,11 @@ def check_plays(lab):
         code, results, output = lab.play(playbooks)
         check(code == 0, f"run {number} failed:\n{output}")
         check(in_host_order(statuses(results)) == in_host_order(expected), f"run {number}: {statuses(results)}\n{output}")
-        logs = lab.logs(DEVICES)
+        logs = lab.logs(PLAY_DEVICES)
         writes = {name: [line for line in lines if line.startswith(WRITES)] for name, lines in logs.items()}
         check(writes == expected_writes, f"run {number} wrote {writes}")
         pauses = {name: sum(line.startswith("sleep") for line in lines) for name, lines in logs.items()}
-        check(pauses == {name: expected_pauses.get(name, 0) for name in DEVICES}, f"run {number} paused {pauses}")
+        check(pauses == {name: expected_pauses.get(name, 0) for name in PLAY_DEVICES}, f"run {number} paused {pauses}")
         check_against_devices(lab, results)
         for r in results:
             where = (r["host"], r["task"])
@@ -1289,14 +1305,11 @@ def main():
         lab.make_devices()
         checks = [check_plays, check_failures, check_oldest_ansible, check_docs, check_build, check_lint,
                   check_sanity, check_sanity_scripts, check_pep8]
-        # The collection's own checks beside the plays, which run in order
-        # on the one set of devices.
+        # The collection's own checks beside the plays.
         with concurrent.futures.ThreadPoolExecutor(len(checks)) as pool:
-            def in_order():
-                check_plays(lab)
-                check_failures(lab)
-            futures = {pool.submit(in_order): "plays"}
-            futures.update({pool.submit(c, lab): c.__name__ for c in checks[2:]})
+            # The failures' plays, on devices of their own, beside the
+            # converging ones.
+            futures = {pool.submit(c, lab): c.__name__ for c in checks}
             started = time.monotonic()
             for future, name in futures.items():
                 try:

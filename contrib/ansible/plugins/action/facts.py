@@ -20,6 +20,11 @@ IDENTIFIER_KEYS = ('oui_ieee', 'oui_straight', 'model', 'revision')
 ABILITY_KEYS = ('advertised', 'partner')
 
 
+# The reads of every port, in one exchange: the link, the registers, and
+# the decoded view.
+READS = [('media-type',), ('dump',), ('info',)]
+
+
 def documents(reports):
     """The documents of each_target's (target, document) pairs."""
     return [report[1] for report in reports]
@@ -44,24 +49,25 @@ class ActionModule(ActionBase):
     @staticmethod
     def gathered(device, args, task_vars):
         chosen = targets(args)
-        links = None
+        reports = None
         if chosen == [()]:
             # Every port of a switch. A plain interface refuses a port before
             # it asks anything but the port count, and then its one PHY is
             # meant; so does a driver without switch support, which refuses
             # the count itself.
-            probe = device.try_run('media-type', *ALL_PORTS)
-            if not probe.failed():
-                links = [(target_of(document), document) for document in probe.documents()]
+            probes = device.try_runs([words + ALL_PORTS for words in READS])
+            if not any(probe.failed() for probe in probes):
+                reports = [[(target_of(document), document) for document in probe.documents()] for probe in probes]
                 chosen = [ALL_PORTS]
-            elif probe.count_unsupported():
+            elif probes[0].count_unsupported():
                 device.one_phy()
-            elif not probe.refused():
-                fail(probe, ('media-type',) + ALL_PORTS)
-        if links is None:
-            links = device.each_target(chosen, 'media-type')
-        dumps = device.each_target(chosen, 'dump')
-        infos = device.each_target(chosen, 'info')
+            elif not probes[0].refused():
+                for words, probe in zip(READS, probes):
+                    if probe.failed():
+                        fail(probe, words + ALL_PORTS)
+        if reports is None:
+            reports = device.each_targets(chosen, READS)
+        links, dumps, infos = reports
         # PHYs named by their address say nothing of the interface.
         gathered = {'switch': chosen == [ALL_PORTS] or chosen[0][:1] == ('port',), 'ports': []}
         for link, dump, info in zip(documents(links), documents(dumps), documents(infos)):

@@ -227,20 +227,28 @@ class Device:
     def each_target(self, targets, *words):
         """(target, document) for each target of `targets()`: a run each,
         but `port all` is one run, and gives every port of the switch."""
+        return self.each_targets(targets, [words])[0]
+
+    def each_targets(self, targets, commands):
+        """each_target()'s pairs for each of the commands, whose runs all go
+        in one exchange."""
         if targets == [ALL_PORTS]:
-            documents = self.run(*(words + ALL_PORTS))
-            documents = documents if isinstance(documents, list) else [documents]
-            return [(target_of(document), document) for document in documents]
-        commands = [words + self.words_of(target) for target in targets]
+            documents = self.run_all([words + ALL_PORTS for words in commands])
+            return [[(target_of(document), document) for document in (found if isinstance(found, list) else [found])]
+                    for found in documents]
+        lines = [words + self.words_of(target) for words in commands for target in targets]
         if targets == [()] and not self.own_phy:
-            run = self.try_runs(commands)[0]
-            if not run.count_unsupported():
-                if run.failed():
-                    fail(run, commands[0])
-                return [((), run.document)]
+            runs = self.try_runs(lines)
+            if not runs[0].count_unsupported():
+                for line, run in zip(lines, runs):
+                    if run.failed():
+                        fail(run, line)
+                return [[((), run.document)] for run in runs]
             self.one_phy()
-            commands = [words + self.own_phy]
-        return list(zip(targets, self.run_all(commands)))
+            lines = [words + self.own_phy for words in commands]
+        documents = self.run_all(lines)
+        return [list(zip(targets, documents[number * len(targets):(number + 1) * len(targets)]))
+                for number in range(len(commands))]
 
     def write_each(self, targets, words_of_target, every_port):
         """Writes the targets: with `every_port`, in one `port all` run;
