@@ -279,8 +279,8 @@ EXCEPTION_LINES = ("An exception occurred during task execution", "NoneType: Non
 # faults.yml: the collection's failure paths, one by one. Each case is a
 # switch of its own (4 ports from PHY address 0, register 17 0xa5c3 on
 # each), with a task, and faults by the number of the task's zorvex run
-# they hit: scenario lines for that run alone, or CUT, its report cut
-# short. Each case gives the task's exact changed, msg, each port's
+# they hit: scenario lines for that run alone, and CUT among them for its
+# report cut short. Each case gives the task's exact changed, msg, each port's
 # (port, before, after, changed), and its command lines.
 CUT = "cut"
 FAULT_SWITCH = SWITCH + "".join(f"reg {p} 17 0xa5c3\n" for p in range(4))
@@ -382,6 +382,12 @@ FAULTS = [
     # A report cut short tells nothing: every port is read again.
     *[every_port(f"{kind}: the write's report, cut short", task, {2: CUT}, CUT_SHORT, written=ALL, read=ALL)
       for kind, task in WHOLE + [("advertise", ADVERTISE_TASK)]],
+    # ... and where port 2's write failed, which the report lost told: the
+    # read after it does.
+    *[every_port(f"{kind}: port 2's write, and the report cut short", task,
+                 {2: f"{CUT}\n{failing('SIOCSMIIREG', 'phy 2')}"},
+                 f"{SAID['SIOCSMIIREG']}; {CUT_SHORT.replace('status 0', 'status 255')}", written={0, 1, 3}, read=ALL)
+      for kind, task in WHOLE],
     # A masked write whose own first read fails writes nothing.
     every_port("masked reg: port 2's own read in the write", MASK_TASK, {2: failing("SIOCGMIIREG", "phy 2", "nth", "1")},
                said("SIOCGMIIREG", 2), written={0, 1, 3}),
@@ -430,7 +436,10 @@ FAULTS = [
           ("the query after the request", {3: failing("SIOCGVPORTQUERY")}, said("SIOCGVPORTQUERY"),
            ["vport query", "vport enable", "vport query"], {"changed": True, "enabled": None, "answer": None}),
           ("the request's report, cut short", {2: CUT}, CUT_SHORT, ["vport query", "vport enable", "vport query"],
-           {"changed": True, "enabled": True, "answer": 1}))],
+           {"changed": True, "enabled": True, "answer": 1}),
+          ("the request refused, its report cut short", {2: f"{CUT}\n{failing('SIOCSVPORTENABLE')}"},
+           f"{SAID['SIOCSVPORTENABLE']}; {CUT_SHORT.replace('status 0', 'status 255')}",
+           ["vport query", "vport enable", "vport query"], {"changed": False, "enabled": False, "answer": 0}))],
     # Facts fail at any of their reads, and a report cut short is no plain
     # interface's refusal.
     *[whole_runs(f"facts: {what}", ("facts", {}), {number: line}, msg, EVERY_PORT_FACTS)
@@ -478,7 +487,11 @@ def check(condition, what):
 
 
 def run(argv, env, cwd=None, timeout=240):
-    done = subprocess.run(argv, env=env, cwd=cwd, capture_output=True, text=True, timeout=timeout)
+    # No standard input: ssh makes the one it is given non-blocking while
+    # it runs, and Ansible refuses to start on such a one, which a process
+    # that shares it would see.
+    done = subprocess.run(argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                          timeout=timeout)
     return done.returncode, done.stdout + done.stderr
 
 
@@ -583,7 +596,7 @@ class Lab:
             self.made_privsep = True
         code, output = run([SSHD, "-t", "-f", self.path("sshd_config")], self.env)
         check(code == 0, f"sshd refuses its configuration: {output}")
-        self.sshd = subprocess.Popen([SSHD, "-D", "-e", "-f", self.path("sshd_config")],
+        self.sshd = subprocess.Popen([SSHD, "-D", "-e", "-f", self.path("sshd_config")], stdin=subprocess.DEVNULL,
                                      stdout=subprocess.DEVNULL, stderr=open(self.path("sshd.log"), "w"))
         ssh = ["ssh", *self.ssh_options(), "-p", str(self.port), f"{user}@127.0.0.1", "echo ready"]
         deadline = time.monotonic() + 10
@@ -622,7 +635,7 @@ class Lab:
         cp = self.env["ANSIBLE_SSH_CONTROL_PATH_DIR"]
         for master in os.listdir(cp) if os.path.isdir(cp) else []:
             subprocess.run(["ssh", "-o", f"ControlPath={os.path.join(cp, master)}", "-O", "exit", "127.0.0.1"],
-                           capture_output=True, timeout=10)
+                           stdin=subprocess.DEVNULL, capture_output=True, timeout=10)
         if self.sshd is not None and self.sshd.poll() is None:
             deadline = time.monotonic() + 5
             while self.sshd_sessions() and time.monotonic() < deadline:
@@ -653,8 +666,13 @@ class Lab:
             with open(self.path(name, "scenario"), "w") as out:
                 out.write(scenario + state)
             for number, fault in by_run.items():
-                with open(self.path(name, f"{'cut' if fault == CUT else 'scenario'}.{number}"), "w") as out:
-                    out.write("" if fault == CUT else scenario + fault + "\n" + state)
+                lines = fault.splitlines()
+                if CUT in lines:
+                    open(self.path(name, f"cut.{number}"), "w").close()
+                    lines.remove(CUT)
+                if lines:
+                    with open(self.path(name, f"scenario.{number}"), "w") as out:
+                        out.write(scenario + "".join(line + "\n" for line in lines) + state)
             wrapper = self.path(name, "zorvex")
             with open(wrapper, "w") as out:
                 out.write(
@@ -1248,7 +1266,7 @@ def check_sanity_scripts(lab):
     done = subprocess.run(["/usr/bin/python3", os.path.join(SANITY_SCRIPTS, "validate-modules", "validate.py"),
                            "--format", "json", "--collection", f"ansible_collections/{NAMESPACE}/{NAME}",
                            "--collection-version", "1.0.0", "--plugin-type", "module", *modules],
-                          env=env, cwd=copy, capture_output=True, text=True)
+                          env=env, cwd=copy, stdin=subprocess.DEVNULL, capture_output=True, text=True)
     found = [(path, f"validate-modules:{error['code']}", error["msg"])
              for path, report in (json.loads(done.stdout or "{}")).items() for error in report["errors"]]
     # ansible-test ignores a code for the whole file. The invalid-documentation

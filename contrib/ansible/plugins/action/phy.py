@@ -125,8 +125,10 @@ def settled(entry, report, advertise_sent, reading_both):
 
 
 def unknown(entry):
-    return entry['changed'] is None or entry['changed'] and (
-        entry['after'] is None or 'advertised_after' in entry and entry['advertised_after'] is None)
+    """Whether a port's write may have gone through, and no report told what
+    the port holds now."""
+    return entry['changed'] is None or (entry['changed'] and (
+        entry['after'] is None or ('advertised_after' in entry and entry['advertised_after'] is None)))
 
 
 def settled_again(entry, report):

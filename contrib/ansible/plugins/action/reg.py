@@ -34,13 +34,14 @@ def hexadecimal(value):
 
 def settled(entry, report, meant):
     """A written port's entry, from its report after the write (see
-    Device.write_each): changed only where the write went through, and
-    after None where no report after it told the value. Returns the value
-    written: under a mask, zorvex's own read sets the other bits."""
+    Device.write_each): changed only where the write went through, None
+    where no report tells, and after None where no report after it told
+    the value. Returns the value written: under a mask, zorvex's own read
+    sets the other bits."""
     if report == NOT_WRITTEN:
         entry['changed'] = False
     elif report == UNKNOWN:
-        entry.update(changed=True, after=None)
+        entry.update(changed=None, after=None)
     else:
         # "written" is the value a write was sent with: a masked write
         # whose own read failed sends none. zorvex reads the register back
@@ -92,10 +93,17 @@ class ActionModule(ActionBase):
                                                     every_port)
                 meant = dict((target, settled(entries[target], report, merged(entries[target]['before'], value, mask)))
                              for target, report in reports)
-                again = [(target, entry) for target, entry in differing if entry['changed'] and entry['after'] is None]
+                # The ports left unknown are read again; one whose write is
+                # not known to have gone through is changed where the value
+                # is not what the task read, or where that read fails too.
+                again = [(target, entry) for target, entry in differing if entry['changed'] is not False
+                         and entry['after'] is None]
                 if again:
-                    for (target, entry), report in zip(again, device.read_again([target for target, entry in again], 'reg', register)):
+                    for (target, entry), report in zip(again, device.read_again([target for target, entry in again],
+                                                                                'reg', register)):
                         entry['after'] = None if report is None else report.get('value')
+                        if entry['changed'] is None:
+                            entry['changed'] = entry['after'] is None or entry['after'] != entry['before']
                 for target, entry in differing:
                     if entry['changed'] and entry['after'] is not None and entry['after'] & mask != value:
                         # A bit that clears itself, or one the PHY does not

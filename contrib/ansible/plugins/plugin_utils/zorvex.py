@@ -83,8 +83,8 @@ class Run:
 
     def wrote_nothing(self):
         """Whether the run certainly wrote nothing: refused, or never run
-        (the shell found no zorvex, or could not run it)."""
-        return self.refused() or (self.reached and not self.cut and self.document is None and self.rc in (126, 127))
+        (the shell found no zorvex, 127, or could not run it, 126)."""
+        return self.reached and not self.cut and self.document is None and self.rc in (126, 127, 255)
 
     def count_unsupported(self):
         """The driver has no switch support: it refused the port count with
