@@ -6,10 +6,11 @@ The test starts an sshd of its own on the loopback address, with keys it
 makes, and points Ansible at it with a Python interpreter that does not
 exist, so that any task needing Python on the device fails. Each "device" is
 a wrapper that runs the built zorvex on its own scenario, state file and
-request log. The collection is built and installed as a user would, and
-the plays run in check mode, then twice for real; then the failures.
-ansible-doc, ansible-lint and ansible-test check the collection itself,
-beside the plays.
+request log, and can put a fault in a given run. The collection is built
+and installed as a user would, and the plays run in check mode, then twice
+for real; beside them, on devices of their own, the failures and the table
+of faults. ansible-doc, ansible-lint and ansible-test check the collection
+itself, beside the plays.
 """
 
 import argparse
