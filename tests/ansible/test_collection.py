@@ -844,7 +844,6 @@ class Held:
         return order_modes(modes)
 
 
-
 # The bits of registers 4 and 5, best first, as info names them (the
 # test's PHYs have no 1000BASE-T registers).
 ABILITY_BITS = [(0x0100, "100baseTx-FD"), (0x0200, "100baseT4"), (0x0080, "100baseTx"), (0x0040, "10baseT-FD"),
