@@ -6,10 +6,11 @@ The test starts an sshd of its own on the loopback address, with keys it
 makes, and points Ansible at it with a Python interpreter that does not
 exist, so that any task needing Python on the device fails. Each "device" is
 a wrapper that runs the built zorvex on its own scenario, state file and
-request log. The collection is built and installed as a user would, and
-the plays run in check mode, then twice for real; then the failures.
-ansible-doc, ansible-lint and ansible-test check the collection itself,
-beside the plays.
+request log, and can put a fault in a given run. The collection is built
+and installed as a user would, and the plays run in check mode, then twice
+for real; beside them, on devices of their own, the failures and the table
+of faults. ansible-doc, ansible-lint and ansible-test check the collection
+itself, beside the plays.
 """
 
 import argparse
@@ -24,6 +25,7 @@ import subprocess
 import sys
 import tarfile
 import tempfile
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -42,6 +44,12 @@ GIGABIT = {**FRESH, 0: 0x1140, 1: 0x792D, 3: 0x0020, 9: 0x0300, 10: 0x0C00, 15: 
 PHYS_ID = {"oui_ieee": "78-79-01", "oui_straight": "1E-9E-80", "model": 1, "revision": 0}
 
 SWITCH = "interface eth0\nports 4\nphy 0\nmodel clause22\n"
+# The user ports of a DSA switch: interfaces whose names media-type,
+# phy-reset and reg refuse, each PHY reached by its address. A gigabit PHY
+# at 4, and two forced to 10 Mbit/s half duplex at 5 and 6.
+DSA = ("interface lan1 lan2\nports 1\nphy 0\nmodel clause22\nmodel gigabit 4\n"
+       + "".join(f"reg {a} 0 0x0000\nreg {a} 1 0x780d\nreg {a} 5 0\n" for a in (5, 6)))
+NIC = "interface eth0\nports 1\nphy 1\nmodel clause22\nfail SIOCGQUERYNUMPORTS EOPNOTSUPP\n"
 DEVICES = {
     # A vendor register on port 3 with bits on both sides of a task's mask.
     "switch": SWITCH + "reg 3 17 0xa5c3\n",
@@ -49,22 +57,25 @@ DEVICES = {
     # Every port forced to 10 Mbit/s half duplex, for the README's play.
     "switch2": SWITCH + "".join(f"reg {p} 0 0x0000\nreg {p} 1 0x780d\nreg {p} 5 0\n" for p in range(4)),
     "refusing": SWITCH + "fail SIOCSMIIREG EIO\nresult SIOCSVPORTENABLE 5\nfail SIOCGMIIREG EIO reg 7\n",
-    # The fifth request fails: after the name, the count, the PHY address
-    # and a write, the read-back; a run that only reads has four.
-    "readback": SWITCH + "fail-at 5 EIO\n",
-    # The tenth request fails: a media-type run that reads one port makes
-    # nine, and one that writes it first makes ten, the last its report's.
-    "reportless": SWITCH + "fail-at 10 EIO\n",
-    # The port count refused, which zorvex follows with the command's help.
-    "countless": SWITCH + "fail SIOCGQUERYNUMPORTS EPERM\n",
+    # A plain NIC whose driver has no switch support: it refuses the port
+    # count with EOPNOTSUPP, as media-type and reg without a port then do.
+    "nic": NIC,
+    # Every port differs from the task of mixed.yml: ports 0 and 2 only by
+    # being forced, ports 1 and 3 by their advertisement.
+    "mixed": SWITCH + "".join(f"reg {p} 0 0x0000\nreg {p} 1 0x780d\nreg {p} 4 0x05e1\nreg {p} 5 0\n" for p in (0, 2)),
+    # Some ports differ: port 0 by being forced, port 1 by its
+    # advertisement; port 2 is as wanted; port 3 by both.
+    "partial": SWITCH + "reg 0 0 0x0000\nreg 0 1 0x780d\nreg 0 4 0x05e1\nreg 0 5 0\nreg 2 4 0x05e1\n"
+                        "reg 3 0 0x0000\nreg 3 1 0x780d\nreg 3 5 0\n",
     # For registers that do not keep what is written (unkept.yml).
     "unkept": SWITCH,
-    # The user ports of a DSA switch: interfaces whose names media-type,
-    # phy-reset and reg refuse, each PHY reached by its address. A gigabit
-    # PHY at 4, and two forced to 10 Mbit/s half duplex at 5 and 6.
-    "dsa": "interface lan1 lan2\nports 1\nphy 0\nmodel clause22\nmodel gigabit 4\n"
-           + "".join(f"reg {a} 0 0x0000\nreg {a} 1 0x780d\nreg {a} 5 0\n" for a in (5, 6)),
+    "dsa": DSA,
+    # failures.yml's, beside the plays.
+    "dsa-refusing": DSA,
 }
+# The devices of failures.yml, whose plays run beside the others.
+FAILURE_DEVICES = ("refusing", "dsa-refusing")
+PLAY_DEVICES = [name for name in DEVICES if name not in FAILURE_DEVICES]
 
 
 def write(phy, reg, value, interface="eth0"):
@@ -74,6 +85,11 @@ def write(phy, reg, value, interface="eth0"):
 ENABLE = "SIOCSVPORTENABLE eth0"
 WRITES = ("SIOCSMIIREG", "SIOCSVPORTENABLE", "SIOCSVPORTDISABLE")
 
+# unkept.yml: registers that do not keep what is written. Each run writes
+# them again and warns; the result shows what the PHY holds.
+UNKEPT = [("A register that the PHY keeps read-only", write(1, 5, 0x0000)),
+          ("The restart bit, which clears itself", write(2, 0, 0x3300))]
+
 # converge.yml and the README's play: each task's status on the first run,
 # and every write that run makes, device by device.
 FIRST_RUN = [
@@ -81,6 +97,7 @@ FIRST_RUN = [
     ("switch", "Port 0 auto-negotiates, as it does already", "ok"),
     ("switch", "Every port advertises pause", "changed"),
     ("switch", "Two bits of a vendor register on port 2", "changed"),
+    ("switch", "The same bits on every port, where port 2 has them already", "changed"),
     ("switch", "The low byte of a vendor register on port 3, its high byte kept", "changed"),
     ("switch", "The VLAN port mapping on", "changed"),
     ("switch", "Facts", "ok"),
@@ -97,6 +114,12 @@ FIRST_RUN = [
     ("dsa", "A forced PHY that advertises what is wanted gets auto-negotiation alone", "changed"),
     ("dsa", "A forced PHY that advertises more auto-negotiates after the advertisement", "changed"),
     ("dsa", "A masked write on a PHY by its address", "changed"),
+    ("nic", "Its PHY at 100 Mbit/s full duplex, by the address that info reports", "changed"),
+    ("nic", "Its advertisement with pause", "changed"),
+    ("nic", "Two bits of a vendor register", "changed"),
+    ("nic", "Facts", "ok"),
+    ("mixed", "Every port advertises pause", "changed"),
+    ("partial", "Every port advertises pause", "changed"),
     ("switch2", "zorvex.mii.phy", "changed"),
     ("switch2", "zorvex.mii.vport", "changed"),
     # The collection's README, after the README's play: a masked write on a
@@ -105,6 +128,8 @@ FIRST_RUN = [
     ("switch2", "Port 3 advertises pause", "changed"),
     ("switch2", "The VLAN port mapping on", "ok"),
     ("switch2", "What each port is", "ok"),
+    # unkept.yml: written again, with a warning, every run.
+    *[("unkept", task, "changed") for task, _ in UNKEPT],
 ]
 # In check mode the README's play writes nothing, so the collection
 # README's tasks that it would have made true have work left.
@@ -115,7 +140,7 @@ CHECK_RUN = [(host, task, "changed" if (host, task) in LEFT_FOR_CHECK_MODE else 
              for host, task, status in FIRST_RUN]
 FIRST_WRITES = {
     "switch": [write(1, 0, 0), write(3, 0, 0), *[write(p, 4, 0x05E1) for p in range(4)],
-               write(2, 16, 0x0040), write(3, 17, 0xa55a), ENABLE],
+               write(2, 16, 0x0040), *[write(p, 16, 0x0040) for p in (0, 1, 3)], write(3, 17, 0xa55a), ENABLE],
     "plain": [write(1, 0, 0x2100)],
     # advertise rewrites register 4, and 9 where there is 1000BASE-T, then
     # turns auto-negotiation on and restarts it in register 0.
@@ -124,15 +149,41 @@ FIRST_WRITES = {
             write(4, 4, 0x01E1, "lan2"), write(4, 9, 0x0200, "lan2"), write(4, 0, 0x1340, "lan2"),
             write(5, 0, 0x1200, "lan1"), write(6, 4, 0x0101, "lan1"), write(6, 0, 0x1200, "lan1"),
             write(7, 16, 0x0003, "lan1")],
-    **{name: [] for name in ("refusing", "readback", "reportless", "countless", "unkept")},
+    "nic": [write(1, 0, 0x2100), write(1, 4, 0x05E1), write(1, 16, 0x0003)],
+    # One advertise for every port, which also turns auto-negotiation on
+    # where that was all that differed.
+    "mixed": [line for p in range(4) for line in (write(p, 4, 0x05E1), write(p, 0, 0x1200 if p % 2 == 0 else 0x3300))],
+    "partial": [write(0, 0, 0x1200), write(1, 4, 0x05E1), write(1, 0, 0x3300), write(3, 4, 0x05E1), write(3, 0, 0x1200)],
+    "unkept": [line for _, line in UNKEPT],
 }
+# The second run changes nothing, but the registers that do not keep what
+# is written.
+SECOND_WRITES = {name: writes if name == "unkept" else [] for name, writes in FIRST_WRITES.items()}
+# zorvex's two-second pauses on the first run: one a run that restarts
+# auto-negotiation, whatever the ports it names (the others pause nowhere).
+FIRST_PAUSES = {"dsa": 4, "switch2": 2, "mixed": 1, "partial": 3}
 # The zorvex runs of some tasks, on the first run and on the second: the
 # write under a mask and advertise's are one run each, after the read.
 COMMANDS = {
     ("switch", "Two bits of a vendor register on port 2"):
         (["reg 16 port 2", "reg 16 0x0040/0x00c0 port 2"], ["reg 16 port 2"]),
-    ("switch", "Every port advertises pause"):
-        (["reg 4 port all", *[f"reg 4 0x05e1 port {p}" for p in range(4)]], ["reg 4 port all"]),
+    ("switch", "Every port advertises pause"): (["reg 4 port all", "reg 4 0x05e1 port all"], ["reg 4 port all"]),
+    ("switch", "The same bits on every port, where port 2 has them already"):
+        (["reg 16 port all", *[f"reg 16 0x0040/0x00c0 port {p}" for p in (0, 1, 3)]], ["reg 16 port all"]),
+    ("switch2", "zorvex.mii.phy"): (["media-type port all", "media-type auto port all"], ["media-type port all"]),
+    # The one PHY of a driver without switch support, by the address that
+    # info reports, where media-type and reg refuse to go without a port.
+    ("nic", "Its PHY at 100 Mbit/s full duplex, by the address that info reports"):
+        (["media-type", "info", "media-type phy 1", "media-type 100FD phy 1"], ["media-type", "info", "media-type phy 1"]),
+    ("nic", "Its advertisement with pause"):
+        (["reg 4", "info", "reg 4 phy 1", "reg 4 0x05e1 phy 1"], ["reg 4", "info", "reg 4 phy 1"]),
+    ("nic", "Two bits of a vendor register"):
+        (["reg 16", "info", "reg 16 phy 1", "reg 16 0x0003/0x000f phy 1"], ["reg 16", "info", "reg 16 phy 1"]),
+    ("mixed", "Every port advertises pause"):
+        (["info port all", "advertise 100FD,100HD,10FD,10HD,pause port all"], ["info port all"]),
+    ("partial", "Every port advertises pause"):
+        (["info port all", "media-type auto port 0", "advertise 100FD,100HD,10FD,10HD,pause port 1",
+          "advertise 100FD,100HD,10FD,10HD,pause port 3"], ["info port all"]),
     ("plain", "Its advertisement by its address, as it is already"): (["reg 4 phy 1"], ["reg 4 phy 1"]),
     ("plain", "Facts by its address"): (["media-type phy 1", "dump phy 1", "info phy 1"],) * 2,
     ("dsa", "A DSA port's PHY offers 100 Mbit/s full duplex and 10 Mbit/s, with pause"):
@@ -174,6 +225,9 @@ FACTS = {
     "plain": {"eth0": {"switch": False, "ports": [
         port_facts(None, 1, forced(100, "full"), registers(FORCED | {0: 0x2100}), ABILITIES, []),
     ]}},
+    "nic": {"eth0": {"switch": False, "ports": [
+        port_facts(None, 1, forced(100, "full"), registers(FORCED | {0: 0x2100, 4: 0x05E1}), ABILITIES + ["pause"], []),
+    ]}},
 }
 
 # failures.yml: the tasks, each failed, whether it changed the device, and
@@ -202,15 +256,7 @@ FAILURES = [
      ["advertise: name at least one of 1000FD, 1000HD, 100FD, 100HD, 10FD, 10HD"]),
     ("refusing", "A task without media or an advertisement", False,
      ["one of the following is required: media, advertise"]),
-    ("readback", "A write whose read-back fails has changed the device", True,
-     ["port 1: SIOCGMIIREG on eth0 failed: Input/output error (SIOCGMIIREG: EIO)"]),
-    ("readback", "A masked write that fails leaves the register as the run read it", False,
-     ["port 2: SIOCSMIIREG on eth0 failed: Input/output error (SIOCSMIIREG: EIO)"]),
-    ("reportless", "A media write whose report fails has changed the device", True,
-     ["port 1: SIOCGMIIREG on eth0 failed: Input/output error (SIOCGMIIREG: EIO)"]),
-    ("countless", "A port count that the driver refuses", False,
-     ["port 1: interface eth0 ioctl SIOCGQUERYNUMPORTS error! (SIOCGQUERYNUMPORTS: EPERM)"]),
-    ("dsa", "A mode that one of the PHYs cannot do stops the task before any is written", False,
+    ("dsa-refusing", "A mode that one of the PHYs cannot do stops the task before any is written", False,
      ["phy 2: advertise: 1000FD: the PHY at address 2 cannot do it"]),
 ]
 # The failures whose tasks refuse their options: no zorvex run at all.
@@ -220,25 +266,203 @@ NOTHING_SENT = {task for _, task, _, _ in FAILURES if task.endswith("refused bef
 READS_ONLY = {"A mode that one of the PHYs cannot do stops the task before any is written": ["info phy 4", "info phy 2"]}
 # The first task writes port 1 and fails; port 2 is never written. The
 # mapping's request is sent and refused.
-FAILURE_WRITES = {"refusing": [write(1, 0, 0x0100), ENABLE], "readback": [write(1, 4, 0x05E1), write(2, 16, 0x0003)],
-                  "reportless": [write(1, 0, 0x0000)], "countless": [], "dsa": []}
+FAILURE_WRITES = {"refusing": [write(1, 0, 0x0100), ENABLE], "dsa-refusing": []}
 # A failed task's standard error: zorvex's messages, without the help that
 # it writes after the refusals of a port.
 FAILURE_STDERR = {
     "A write that fails stops the ports after it": "SIOCSMIIREG on eth0 failed: Input/output error\n",
     "A mapping the driver refuses": "command return error!\n",
     "A port out of range": "Invalid port, interface eth0 Ethernet Switch port range 0 to 3\n",
-    "A write whose read-back fails has changed the device": "SIOCGMIIREG on eth0 failed: Input/output error\n",
-    "A media write whose report fails has changed the device": "SIOCGMIIREG on eth0 failed: Input/output error\n",
-    "A port count that the driver refuses": "interface eth0 ioctl SIOCGQUERYNUMPORTS error!\n",
 }
 # What Ansible prints under a task whose result carries an exception.
 EXCEPTION_LINES = ("An exception occurred during task execution", "NoneType: None")
 
-# unkept.yml: registers that do not keep what is written. Each run writes
-# them again and warns; the result shows what the PHY holds.
-UNKEPT = [("A register that the PHY keeps read-only", write(1, 5, 0x0000)),
-          ("The restart bit, which clears itself", write(2, 0, 0x3300))]
+# faults.yml: the collection's failure paths, one by one. Each case is a
+# switch of its own (4 ports from PHY address 0, register 17 0xa5c3 on
+# each), with a task, and faults by the number of the task's zorvex run
+# they hit: scenario lines for that run alone, and CUT among them for its
+# report cut short. Each case gives the task's exact changed, msg, each port's
+# (port, before, after, changed), and its command lines.
+CUT = "cut"
+FAULT_SWITCH = SWITCH + "".join(f"reg {p} 17 0xa5c3\n" for p in range(4))
+# What zorvex says when each request fails with EIO.
+SAID = {"SIOCGQUERYNUMPORTS": "interface eth0 ioctl SIOCGQUERYNUMPORTS error!",
+        "SIOCGMIIPHY": "SIOCGMIIPHY on eth0 failed: Input/output error",
+        "SIOCGMIIREG": "SIOCGMIIREG on eth0 failed: Input/output error",
+        "SIOCSMIIREG": "SIOCSMIIREG on eth0 failed: Input/output error",
+        "SIOCGVPORTQUERY": "command return error!", "SIOCSVPORTENABLE": "command return error!"}
+CUT_SHORT = "zorvex's report came back cut short (exit status 0)"
+
+
+def failing(request, *options):
+    return " ".join(("fail", request, "EIO") + options)
+
+
+def said(request, port=None, where=None):
+    """A task's message when `request` failed: on the port of a run that
+    names one (`where`), or under `port` in a run of every port."""
+    return (f"{where}: " if where else "") + f"{SAID[request]} ({'' if port is None else f'port {port} '}{request}: EIO)"
+
+
+def outcomes(ports, before, after, written=(), unknown=()):
+    """Each port's (port, before, after, changed): the ports written hold
+    `after`, the unknown ones are null and count as changed, and the rest
+    are as they were."""
+    return [(p, before, None if p in unknown else after if p in written else before, p in written or p in unknown)
+            for p in ports]
+
+
+# The tasks, each with its read and write commands; every one differs on
+# every port it names.
+MEDIA_TASK = ("phy", {"media": "10HD"}, "media-type", "media-type 10HD", "auto", "10HD")
+ADVERTISE_TASK = ("phy", {"advertise": ["100FD", "10FD"]}, "info", "advertise 100FD,10FD",
+                  "auto; advertise 100FD,100HD,10FD,10HD", "auto; advertise 100FD,10FD")
+REG_TASK = ("reg", {"register": 16, "value": 0x40}, "reg 16", "reg 16 0x0040", 0, 0x40)
+MASK_TASK = ("reg", {"register": 17, "value": 0x5a, "mask": 0xff}, "reg 17", "reg 17 0x005a/0x00ff", 0xa5c3, 0xa55a)
+ALL, LISTED = range(4), [1, 2, 3]
+
+
+def every_port(name, task, faults, msg, written=(), unknown=(), read=(), reading=True):
+    """A case of a task on `port: all` that writes every port in one run
+    (the second), then reads each port left unknown (`read`), or fails at
+    its read (not `reading` past it)."""
+    module, args, reads, writes, before, after = task
+    runs = [f"{reads} port all"] + ([f"{writes} port all"] + [f"{reads} port {p}" for p in read] if reading else [])
+    return {"name": name, "module": module, "args": dict(args, port="all"), "faults": faults, "msg": msg,
+            "ports": outcomes(ALL, before, after, written, unknown) if reading else [], "runs": runs}
+
+
+def port_by_port(name, task, faults, msg, last, written=(), unknown=(), read=()):
+    """A case of a task on ports 1, 2 and 3, read in one exchange and then
+    written a run each, up to port `last` (0: none)."""
+    module, args, reads, writes, before, after = task
+    runs = ([f"{reads} port {p}" for p in LISTED] + [f"{writes} port {p}" for p in LISTED if p <= last]
+            + [f"{reads} port {p}" for p in read])
+    return {"name": name, "module": module, "args": dict(args, port=LISTED), "faults": faults, "msg": msg,
+            "ports": outcomes(LISTED, before, after, written, unknown) if last else [], "runs": runs}
+
+
+def whole_runs(name, task, faults, msg, runs, device=FAULT_SWITCH, ports=None, **result):
+    """A case of a task without ports (vport, facts), or on one port or
+    PHY; `result` holds the other keys it checks."""
+    module, args = task
+    return {"name": name, "module": module, "args": args, "faults": faults, "msg": msg, "ports": ports, "runs": runs,
+            "device": device, "result": result}
+
+
+# facts' three reads, in one exchange.
+EVERY_PORT_FACTS = ["media-type port all", "dump port all", "info port all"]
+READ_FAULTS = [("the port count", failing("SIOCGQUERYNUMPORTS"), "SIOCGQUERYNUMPORTS", None),
+               ("the PHY address", failing("SIOCGMIIPHY"), "SIOCGMIIPHY", None),
+               ("port 2's first read", failing("SIOCGMIIREG", "phy 2"), "SIOCGMIIREG", 2)]
+STOPS = [("the port count", failing("SIOCGQUERYNUMPORTS"), "SIOCGQUERYNUMPORTS"),
+         ("the PHY address", failing("SIOCGMIIPHY"), "SIOCGMIIPHY")]
+WHOLE = [("phy", MEDIA_TASK), ("reg", REG_TASK), ("masked reg", MASK_TASK)]
+
+FAULTS = [
+    # Every task that reads ports stops at a failed read, with nothing
+    # written and no port in its result.
+    *[every_port(f"{kind}: {what}, in the read", task, {1: line}, said(request, port), reading=False)
+      for kind, task in WHOLE + [("advertise", ADVERTISE_TASK)] for what, line, request, port in READ_FAULTS],
+    # A run of every port that stops before the ports writes none.
+    *[every_port(f"{kind}: {what}, in the write", task, {2: line}, said(request))
+      for kind, task in WHOLE for what, line, request in STOPS],
+    # A run of every port goes on past a port whose write fails, first,
+    # middle or last; zorvex reads back even a refused write.
+    *[every_port(f"{kind}: port {p}'s write", task, {2: failing("SIOCSMIIREG", f"phy {p}")},
+                 said("SIOCSMIIREG", p), written=set(ALL) - {p})
+      for kind, task in WHOLE for p in (0, 2, 3)],
+    # A port whose report after the write fails is written, and read again.
+    *[every_port(f"{kind}: port 2's read-back", task, {2: failing("SIOCGMIIREG", "phy 2", *nth)},
+                 said("SIOCGMIIREG", 2), written=ALL, read=[2])
+      for kind, task, nth in (("phy", MEDIA_TASK, ()), ("reg", REG_TASK, ()), ("masked reg", MASK_TASK, ("nth", "2")))],
+    *[every_port(f"{kind}: port 2's read-back, and the read after it", task,
+                 {2: failing("SIOCGMIIREG", "phy 2", *nth), 3: failing("SIOCGMIIREG", "phy 2")},
+                 said("SIOCGMIIREG", 2), written=set(ALL) - {2}, unknown={2}, read=[2])
+      for kind, task, nth in (("phy", MEDIA_TASK, ()), ("reg", REG_TASK, ()), ("masked reg", MASK_TASK, ("nth", "2")))],
+    # A report cut short tells nothing: every port is read again.
+    *[every_port(f"{kind}: the write's report, cut short", task, {2: CUT}, CUT_SHORT, written=ALL, read=ALL)
+      for kind, task in WHOLE + [("advertise", ADVERTISE_TASK)]],
+    # ... and where port 2's write failed, which the report lost told: the
+    # read after it does.
+    *[every_port(f"{kind}: port 2's write, and the report cut short", task,
+                 {2: f"{CUT}\n{failing('SIOCSMIIREG', 'phy 2')}"},
+                 f"{SAID['SIOCSMIIREG']}; {CUT_SHORT.replace('status 0', 'status 255')}", written={0, 1, 3}, read=ALL)
+      for kind, task in WHOLE],
+    # A masked write whose own first read fails writes nothing.
+    every_port("masked reg: port 2's own read in the write", MASK_TASK, {2: failing("SIOCGMIIREG", "phy 2", "nth", "1")},
+               said("SIOCGMIIREG", 2), written={0, 1, 3}),
+    # advertise checks every port's abilities before it writes any, then
+    # writes registers 4 and 0 of each; its report tells what they hold.
+    every_port("advertise: port 2's abilities in the write", ADVERTISE_TASK,
+               {2: failing("SIOCGMIIREG", "phy 2", "reg 1", "nth 1")}, said("SIOCGMIIREG")),
+    every_port("advertise: port 2's read of register 4", ADVERTISE_TASK,
+               {2: failing("SIOCGMIIREG", "phy 2", "reg 4", "nth 1")}, said("SIOCGMIIREG", 2), written={0, 1, 3}),
+    every_port("advertise: port 2's write of register 4", ADVERTISE_TASK, {2: failing("SIOCSMIIREG", "phy 2", "reg 4")},
+               said("SIOCSMIIREG", 2), written={0, 1, 3}),
+    every_port("advertise: port 2's write of register 0, after register 4", ADVERTISE_TASK,
+               {2: failing("SIOCSMIIREG", "phy 2", "reg 0")}, said("SIOCSMIIREG", 2), written=ALL),
+    every_port("advertise: port 2's report", ADVERTISE_TASK, {2: failing("SIOCGMIIREG", "phy 2", "reg 2")},
+               said("SIOCGMIIREG", 2), written=ALL, read=[2]),
+    # A run a port, in order: the first that fails ends the task there.
+    *[port_by_port(f"{kind}, ports 1 to 3: port 2's read", task, {2: failing("SIOCGMIIREG")},
+                   said("SIOCGMIIREG", where="port 2"), 0) for kind, task in (("phy", MEDIA_TASK), ("masked reg", MASK_TASK))],
+    *[port_by_port(f"phy, ports 1 to 3: port {p}'s write", MEDIA_TASK, {3 + p: failing("SIOCSMIIREG")},
+                   said("SIOCSMIIREG", where=f"port {p}"), p, written=range(1, p)) for p in LISTED],
+    *[port_by_port(f"masked reg, ports 1 to 3: port {p}'s own read in its write", MASK_TASK,
+                   {3 + p: failing("SIOCGMIIREG", "nth 1")}, said("SIOCGMIIREG", where=f"port {p}"), p,
+                   written=range(1, p)) for p in LISTED],
+    port_by_port("masked reg, ports 1 to 3: port 3's write", MASK_TASK, {6: failing("SIOCSMIIREG")},
+                 said("SIOCSMIIREG", where="port 3"), 3, written={1, 2}),
+    port_by_port("phy, ports 1 to 3: the port count of port 2's write", MEDIA_TASK, {5: failing("SIOCGQUERYNUMPORTS")},
+                 said("SIOCGQUERYNUMPORTS", where="port 2"), 2, written={1}),
+    port_by_port("phy, ports 1 to 3: port 2's write, its report cut short", MEDIA_TASK, {5: CUT},
+                 f"port 2: {CUT_SHORT}", 2, written={1, 2}, read=[2]),
+    # On one port, advertise's refusal and a report that failed after its
+    # writes look alike: the port is read again.
+    whole_runs("advertise, port 2: its abilities in the write", ("phy", {"port": 2, "advertise": ["100FD", "10FD"]}),
+               {2: failing("SIOCGMIIREG", "reg 1", "nth 1")}, said("SIOCGMIIREG", where="port 2"),
+               ["info port 2", "advertise 100FD,10FD port 2", "info port 2"],
+               ports=outcomes([2], ADVERTISE_TASK[4], ADVERTISE_TASK[5])),
+    # The mapping: its query, the request, and the query after it.
+    *[whole_runs(f"vport: {what}", ("vport", {"enabled": True}), faults, msg, runs, **result)
+      for what, faults, msg, runs, result in (
+          ("the query", {1: failing("SIOCGVPORTQUERY")}, said("SIOCGVPORTQUERY"), ["vport query"], {}),
+          ("the query, cut short", {1: CUT}, CUT_SHORT, ["vport query"], {}),
+          ("the request", {2: failing("SIOCSVPORTENABLE")}, said("SIOCSVPORTENABLE"), ["vport query", "vport enable"],
+           {"enabled": False, "answer": 0}),
+          ("the request, refused by the driver's result", {2: "result SIOCSVPORTENABLE 5"},
+           "command return error! (SIOCSVPORTENABLE: result 5)", ["vport query", "vport enable"],
+           {"enabled": False, "answer": 0}),
+          ("the query after the request", {3: failing("SIOCGVPORTQUERY")}, said("SIOCGVPORTQUERY"),
+           ["vport query", "vport enable", "vport query"], {"changed": True, "enabled": None, "answer": None}),
+          ("the request's report, cut short", {2: CUT}, CUT_SHORT, ["vport query", "vport enable", "vport query"],
+           {"changed": True, "enabled": True, "answer": 1}),
+          ("the request refused, its report cut short", {2: f"{CUT}\n{failing('SIOCSVPORTENABLE')}"},
+           f"{SAID['SIOCSVPORTENABLE']}; {CUT_SHORT.replace('status 0', 'status 255')}",
+           ["vport query", "vport enable", "vport query"], {"changed": False, "enabled": False, "answer": 0}))],
+    # Facts fail at any of their reads, and a report cut short is no plain
+    # interface's refusal.
+    *[whole_runs(f"facts: {what}", ("facts", {}), {number: line}, msg, EVERY_PORT_FACTS)
+      for what, number, line, msg in (
+          *[(f"{what}, in media-type", 1, line, said(request, port)) for what, line, request, port in READ_FAULTS],
+          ("port 2's dump", 2, failing("SIOCGMIIREG", "phy 2", "nth 1"), said("SIOCGMIIREG", 2)),
+          ("port 2's info", 3, failing("SIOCGMIIREG", "phy 2", "nth 1"), said("SIOCGMIIREG", 2)),
+          *[(f"the report of {name}, cut short", number, CUT, CUT_SHORT)
+            for number, name in ((1, "media-type"), (2, "dump"), (3, "info"))])],
+    # A driver without switch support: the PHY's address from info, which
+    # then names it.
+    *[whole_runs(f"no switch support, {module}: info's PHY address", (module, args),
+                 {len(runs): failing("SIOCGMIIPHY")}, said("SIOCGMIIPHY"), runs, device=NIC)
+      for module, args, runs in (("phy", {"media": "100FD"}, ["media-type", "info"]),
+                                 ("facts", {}, EVERY_PORT_FACTS + ["info"]))],
+    whole_runs("no switch support, reg: the write, by its address", ("reg", {"register": 4, "value": 0x05e1}),
+               {4: failing("SIOCSMIIREG")}, said("SIOCSMIIREG", where="phy 1"),
+               ["reg 4", "info", "reg 4 phy 1", "reg 4 0x05e1 phy 1"], device=NIC,
+               ports=[(None, 0x01e1, 0x01e1, False)]),
+]
+# The hosts of faults.yml, a case each.
+FAULT_HOSTS = {f"fault{number:02d}": case for number, case in enumerate(FAULTS)}
 
 # The collection's authors, as galaxy.yml names them and each module's
 # documentation must.
@@ -264,7 +488,11 @@ def check(condition, what):
 
 
 def run(argv, env, cwd=None, timeout=240):
-    done = subprocess.run(argv, env=env, cwd=cwd, capture_output=True, text=True, timeout=timeout)
+    # No standard input: ssh makes the one it is given non-blocking while
+    # it runs, and Ansible refuses to start on such a one, which a process
+    # that shares it would see.
+    done = subprocess.run(argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                          timeout=timeout)
     return done.returncode, done.stdout + done.stderr
 
 
@@ -287,7 +515,7 @@ class Lab:
         # Each device's state as the last task that the test saw left it.
         self.held = {}
         self.port = free_port()
-        self.record = os.path.join(tmp, "record.jsonl")
+        self.inventories = [os.path.join(tmp, "inventory"), os.path.join(tmp, "faults.json")]
         collections = os.path.join(tmp, "collections")
         home = os.path.join(tmp, "home")
         self.env = {
@@ -302,17 +530,17 @@ class Lab:
             "ANSIBLE_COLLECTIONS_SCAN_SYS_PATH": "false",
             "ANSIBLE_CALLBACK_PLUGINS": os.path.join(HERE, "callback_plugins"),
             "ANSIBLE_CALLBACKS_ENABLED": "record",
-            "ANSIBLE_INVENTORY": os.path.join(tmp, "inventory"),
+            "ANSIBLE_INVENTORY": ",".join(self.inventories),
             "ANSIBLE_NOCOLOR": "1",
             "ANSIBLE_PIPELINING": "true",
             # Ansible imports the recording callback from the checkout.
             "PYTHONDONTWRITEBYTECODE": "1",
-            "ZORVEX_RECORD": self.record,
             "ZORVEX_DEVICES": tmp,
         }
         os.makedirs(home)
         with open(self.env["ANSIBLE_CONFIG"], "w") as config:
-            config.write("[defaults]\n")
+            # The cases of faults.yml run side by side.
+            config.write("[defaults]\nforks = 10\n")
 
     def copy(self, folder):
         """A copy of the collection where Ansible looks for it; the checks
@@ -351,8 +579,15 @@ class Lab:
                 # Root, which CI is, only with the test's key.
                 "PermitRootLogin prohibit-password\n"
                 "PubkeyAuthentication yes\nPasswordAuthentication no\nKbdInteractiveAuthentication no\n"
+                # Ansible's runs share one connection, and their forks
+                # open sessions on it side by side.
+                "MaxSessions 64\n"
                 # The keys lie in a temporary folder under the world-writable /tmp.
-                "StrictModes no\nUsePAM no\nLogLevel ERROR\n")
+                "StrictModes no\nUsePAM no\nLogLevel ERROR\n"
+                # The devices' shell starts in a home of the test's own, so
+                # that the startup files of the user who runs the test (a
+                # ~/.bashrc that bash reads under sshd) stay out of it.
+                f"SetEnv HOME={self.path('device-home')}\n")
         with open(self.path("known_hosts"), "w") as known, open(self.path("host_key.pub")) as key:
             known.write(f"[127.0.0.1]:{self.port} {key.read()}")
         # Run as root, sshd wants its privilege-separation folder, which the
@@ -362,7 +597,7 @@ class Lab:
             self.made_privsep = True
         code, output = run([SSHD, "-t", "-f", self.path("sshd_config")], self.env)
         check(code == 0, f"sshd refuses its configuration: {output}")
-        self.sshd = subprocess.Popen([SSHD, "-D", "-e", "-f", self.path("sshd_config")],
+        self.sshd = subprocess.Popen([SSHD, "-D", "-e", "-f", self.path("sshd_config")], stdin=subprocess.DEVNULL,
                                      stdout=subprocess.DEVNULL, stderr=open(self.path("sshd.log"), "w"))
         ssh = ["ssh", *self.ssh_options(), "-p", str(self.port), f"{user}@127.0.0.1", "echo ready"]
         deadline = time.monotonic() + 10
@@ -401,7 +636,7 @@ class Lab:
         cp = self.env["ANSIBLE_SSH_CONTROL_PATH_DIR"]
         for master in os.listdir(cp) if os.path.isdir(cp) else []:
             subprocess.run(["ssh", "-o", f"ControlPath={os.path.join(cp, master)}", "-O", "exit", "127.0.0.1"],
-                           capture_output=True, timeout=10)
+                           stdin=subprocess.DEVNULL, capture_output=True, timeout=10)
         if self.sshd is not None and self.sshd.poll() is None:
             deadline = time.monotonic() + 5
             while self.sshd_sessions() and time.monotonic() < deadline:
@@ -418,59 +653,95 @@ class Lab:
     def make_devices(self):
         """A wrapper a device: the built zorvex with the simulated driver
         preloaded, its own scenario, state and request log. The state
-        carries registers and the mapping from run to run, as a PHY does."""
+        carries registers and the mapping from run to run, as a PHY does.
+        The wrapper counts its runs: run N takes scenario.N where there is
+        one, and cuts its report short where cut.N is."""
         hosts = []
-        for name, scenario in DEVICES.items():
-            os.makedirs(self.path(name))
+        faults = {}
+        devices = [(name, scenario, {}) for name, scenario in DEVICES.items()]
+        devices += [(host, case.get("device", FAULT_SWITCH), case["faults"]) for host, case in FAULT_HOSTS.items()]
+        for name, scenario, by_run in devices:
+            folder = self.path(name)
+            os.makedirs(folder)
+            state = f"state {self.path(name, 'state')}\n"
             with open(self.path(name, "scenario"), "w") as out:
-                out.write(scenario + f"state {self.path(name, 'state')}\n")
+                out.write(scenario + state)
+            for number, fault in by_run.items():
+                lines = fault.splitlines()
+                if CUT in lines:
+                    open(self.path(name, f"cut.{number}"), "w").close()
+                    lines.remove(CUT)
+                if lines:
+                    with open(self.path(name, f"scenario.{number}"), "w") as out:
+                        out.write(scenario + "".join(line + "\n" for line in lines) + state)
             wrapper = self.path(name, "zorvex")
             with open(wrapper, "w") as out:
-                out.write(f"#!/bin/sh\nZSIM_SCENARIO={self.path(name, 'scenario')} "
-                          f"ZSIM_LOG={self.path(name, 'requests')} LD_PRELOAD={self.sim} "
-                          f'exec {self.zorvex} "$@"\n')
+                out.write(
+                    "#!/bin/sh\n"
+                    f"dir={folder}\n"
+                    'run=$(($(cat "$dir/runs" 2>/dev/null || echo 0) + 1))\n'
+                    'echo "$run" >"$dir/runs"\n'
+                    'scenario=$dir/scenario\n'
+                    '[ -f "$dir/scenario.$run" ] && scenario=$dir/scenario.$run\n'
+                    f'export ZSIM_SCENARIO="$scenario" ZSIM_LOG="$dir/requests" LD_PRELOAD={self.sim}\n'
+                    'if [ -f "$dir/cut.$run" ]; then\n'
+                    f'    report=$({self.zorvex} "$@")\n'
+                    '    status=$?\n'
+                    "    printf '%s\\n' \"${report%?}\"\n"
+                    '    exit "$status"\n'
+                    'fi\n'
+                    f'exec {self.zorvex} "$@"\n')
             os.chmod(wrapper, 0o755)
-            hosts.append(f"{name} zorvex_executable={wrapper}")
+            if name in FAULT_HOSTS:
+                case = FAULT_HOSTS[name]
+                faults.setdefault(f"faults_{case['module']}", {"hosts": {}})["hosts"][name] = {
+                    "zorvex_executable": wrapper, "fault": case["args"]}
+            else:
+                hosts.append(f"{name} zorvex_executable={wrapper}")
         common = " ".join(self.ssh_options())
-        with open(self.env["ANSIBLE_INVENTORY"], "w") as inventory:
+        with open(self.inventories[0], "w") as inventory:
             inventory.write(
                 "[devices]\n" + "\n".join(hosts) + "\n\n[switches]\nswitch2\n\n[devices:vars]\n"
                 f"ansible_host=127.0.0.1\nansible_port={self.port}\nansible_user={getpass.getuser()}\n"
                 f"ansible_ssh_common_args='{common}'\n"
                 "ansible_python_interpreter=/nonexistent/python\n"
                 f"ansible_remote_tmp={self.path('remote')}\n")
+        # The cases of faults.yml, one host each, in the group of their task.
+        with open(self.inventories[1], "w") as inventory:
+            json.dump({"devices": {"children": faults}}, inventory)
 
-    def reset_devices(self):
-        for name in DEVICES:
-            for leftover in ("state", "requests"):
-                if os.path.exists(self.path(name, leftover)):
-                    os.remove(self.path(name, leftover))
-
-    def writes(self):
-        """Each device's write requests since the last call, in order."""
+    def logs(self, names):
+        """Each device's requests since the last call, in order."""
         found = {}
-        for name in DEVICES:
+        for name in names:
             log = self.path(name, "requests")
             lines = []
             if os.path.exists(log):
                 with open(log) as requests:
-                    lines = [line.rstrip("\n") for line in requests if line.startswith(WRITES)]
+                    lines = [line.rstrip("\n") for line in requests]
                 os.remove(log)
             found[name] = lines
         return found
 
+    def writes(self, names=DEVICES):
+        """Each device's write requests since the last call, in order."""
+        return {name: [line for line in lines if line.startswith(WRITES)] for name, lines in self.logs(names).items()}
+
     def play(self, playbooks, *flags):
-        """Runs the playbooks, and returns each task result and the output."""
-        if os.path.exists(self.record):
-            os.remove(self.record)
-        started = time.monotonic()
-        code, output = run(["ansible-playbook", *flags, *playbooks], self.env)
+        """Runs the playbooks, and returns each task result and the output.
+        Plays on devices of their own may run side by side: each run of
+        ansible-playbook has a record of its own."""
         names = " ".join(os.path.basename(p) for p in playbooks)
+        record = self.path(f"record-{threading.get_ident()}.jsonl")
+        if os.path.exists(record):
+            os.remove(record)
+        started = time.monotonic()
+        code, output = run(["ansible-playbook", *flags, *playbooks], dict(self.env, ZORVEX_RECORD=record))
         print(f"ansible-playbook {' '.join(flags)} {names}: {time.monotonic() - started:.1f} s", flush=True)
         results = []
-        if os.path.exists(self.record):
-            with open(self.record) as record:
-                results = [json.loads(line) for line in record]
+        if os.path.exists(record):
+            with open(record) as lines:
+                results = [json.loads(line) for line in lines]
         return code, results, output
 
 
@@ -523,10 +794,14 @@ def ran(record):
 
 def facts_commands(host):
     """What facts runs: the link, the registers and the decoded view of every
-    port at once; a plain interface refuses `port all`."""
+    port at once, in one exchange; a plain interface refuses `port all`, and
+    a driver without switch support the port count, whose PHY info then
+    names."""
     if host == "plain":
-        return ["media-type port all", "media-type", "dump", "info"]
-    return ["media-type port all", "dump port all", "info port all"]
+        return EVERY_PORT_FACTS + ["media-type", "dump", "info"]
+    if host == "nic":
+        return EVERY_PORT_FACTS + ["info", "media-type phy 1", "dump phy 1", "info phy 1"]
+    return EVERY_PORT_FACTS
 
 
 class Held:
@@ -567,7 +842,6 @@ class Held:
         if self.at(address, 1) & 0x0100 and self.at(address, 15) & 0x3000:
             modes = [mode for bit, mode in GIGABIT_BITS if self.at(address, 9) & bit] + modes
         return order_modes(modes)
-
 
 
 # The bits of registers 4 and 5, best first, as info names them (the
@@ -663,6 +937,7 @@ def phy_shown(entry):
 
 def check_phy(where, args, result, before, after, check_mode):
     wanted, modes = args.get("media") or "auto", args.get("advertise")
+    failed = not check_mode and result.get("failed")
     for entry, address in zip(result["ports"], addresses(args, before, result["ports"])):
         media = before.media_at(address)
         expected = {"port": entry["port"], "phy_address": address, "before": media, "changed": media != wanted,
@@ -672,22 +947,20 @@ def check_phy(where, args, result, before, after, check_mode):
             expected.update(advertised_before=read,
                             advertised_after=advertised_after(read, modes) if check_mode else after.advertised_at(address),
                             changed=expected["changed"] or advertised_after(read, modes) != read)
-        if not check_mode and result.get("failed"):
-            # The write went through and its report failed before it told.
-            if entry["after"] is None:
+        if failed:
+            # After a failure, a port is changed where the device changed.
+            expected["changed"] = (media, before.advertised_at(address)) != (after.media_at(address),
+                                                                             after.advertised_at(address))
+            # A write that went through, whose report failed, and the read
+            # after it too.
+            if entry["changed"] and entry["after"] is None:
                 expected["after"] = None
-                check(after.media_at(address) != media, f"{where}: {address}'s media unknown, but unchanged")
-            if modes is not None and entry.get("advertised_after") is None:
+            if entry["changed"] and modes is not None and entry.get("advertised_after") is None:
                 expected["advertised_after"] = None
             if entry["link"] is None:
                 expected["link"] = None
         check(entry == expected, f"{where}: {entry}, and the device holds {expected}")
-    if check_mode:
-        changed = any(e["changed"] for e in result["ports"])
-    else:
-        changed = any((before.media_at(a), before.advertised_at(a)) != (after.media_at(a), after.advertised_at(a))
-                      for a in addresses(args, before, result["ports"])[:len(result["ports"])])
-    check(result["changed"] == changed, f"{where}: changed is {result['changed']}")
+    check(result["changed"] == any(e["changed"] for e in result["ports"]), f"{where}: changed is {result['changed']}")
     check(result["diff"]["after"] == diff_lines((target_name(args, e), phy_shown(e)) for e in result["ports"]),
           f"{where}: the diff {result['diff']} and the result {result['ports']}")
 
@@ -700,21 +973,17 @@ def check_reg(where, args, result, before, after, check_mode):
         read = before.at(address, register)
         expected = {"port": entry["port"], "phy_address": address, "before": read, "changed": read & mask != value,
                     "after": (read & ~mask) | value if check_mode else after.at(address, register)}
-        if not check_mode and result.get("failed") and entry["after"] is None:
-            # The write went through and its read-back failed.
-            expected["after"] = None
+        if not check_mode and result.get("failed"):
+            # After a failure, a port is changed where the device changed;
+            # a write that went through may be unknown, where its read-back
+            # and the read after it failed.
+            expected["changed"] = read != after.at(address, register)
+            if entry["changed"] and entry["after"] is None:
+                expected["after"] = None
         check(entry == expected, f"{where}: {entry}, and the device holds {expected}")
-        # A write that failed ended the task at its port, the last, without a warning.
-        failed_here = result.get("failed") and entry is result["ports"][-1]
-        if entry["changed"] and not check_mode and not failed_here and entry["after"] is not None \
-                and entry["after"] & mask != value:
+        if entry["changed"] and not check_mode and entry["after"] is not None and entry["after"] & mask != value:
             written.append(address)
-    if not result.get("failed"):
-        check(result["changed"] == any(e["changed"] for e in result["ports"]),
-              f"{where}: changed is {result['changed']}")
-    else:
-        check(result["changed"] == any(before.at(e["phy_address"], register) != after.at(e["phy_address"], register)
-                                       for e in result["ports"]), f"{where}: changed is {result['changed']}")
+    check(result["changed"] == any(e["changed"] for e in result["ports"]), f"{where}: changed is {result['changed']}")
     unkept = [w for w in result.get("warnings", []) if "reads back" in w]
     check(len(unkept) == len(written), f"{where}: warnings {result.get('warnings')} for the PHYs {written}")
     rows = [(f"{target_name(args, e)} register {register}", e["after"]) for e in result["ports"]]
@@ -758,25 +1027,34 @@ def check_against_devices(lab, results, check_mode=False):
     """Every result field of every zorvex task against what its device held
     before the task and holds after it, by its simulated driver's state."""
     for r in results:
-        before = Held(DEVICES[r["host"]], lab.held.get(r["host"]))
+        scenario = DEVICES[r["host"]] if r["host"] in DEVICES else FAULT_HOSTS[r["host"]].get("device", FAULT_SWITCH)
+        before = Held(scenario, lab.held.get(r["host"]))
         lab.held[r["host"]] = r["state"]
         if r["action"] in CHECKS:
             # Callbacks get the result without its "failed", which the status tells.
             result = dict(r["result"], failed=r["status"] == "failed")
-            CHECKS[r["action"]](f"{r['host']}, {r['task']}", r["args"], result, before,
-                                Held(DEVICES[r["host"]], r["state"]), check_mode)
+            CHECKS[r["action"]](f"{r['host']}, {r['task']}", r["args"], result, before, Held(scenario, r["state"]),
+                                check_mode)
+
+
+def in_host_order(rows):
+    """(host, task, ...) rows, host by host, each host's in its order: the
+    hosts of one play run side by side."""
+    return sorted(rows, key=lambda row: row[0])
 
 
 def check_plays(lab):
-    lab.make_devices()
-    playbooks = [os.path.join(HERE, "converge.yml"), readme_play(lab.tmp), collection_readme_play(lab)]
+    playbooks = [os.path.join(HERE, "converge.yml"), readme_play(lab.tmp), collection_readme_play(lab),
+                 os.path.join(HERE, "unkept.yml")]
 
     # Check mode: what would change, and no write at all.
     code, results, output = lab.play(playbooks, "--check", "--diff")
     check(code == 0, f"check mode failed:\n{output}")
-    check(statuses(results) == CHECK_RUN, f"check mode: {statuses(results)}\n{output}")
+    check(in_host_order(statuses(results)) == in_host_order(CHECK_RUN), f"check mode: {statuses(results)}\n{output}")
     check_against_devices(lab, results, check_mode=True)
-    check(all(not writes for writes in lab.writes().values()), "check mode wrote")
+    logs = lab.logs(PLAY_DEVICES)
+    check(not any(line.startswith(WRITES) or line.startswith("sleep") for lines in logs.values() for line in lines),
+          "check mode wrote")
     by_task = {(r["host"], r["task"]): r["result"] for r in results}
     diff = by_task[("switch", "Ports 1 and 3 at 10 Mbit/s half duplex")]["diff"]
     check(diff == {"before": "port 1: auto\nport 3: auto\n", "after": "port 1: 10HD\nport 3: 10HD\n"},
@@ -787,17 +1065,22 @@ def check_plays(lab):
     diff = by_task[("switch", "The VLAN port mapping on")]["diff"]
     check(diff == {"before": "mapping: off\n", "after": "mapping: on\n"}, f"vport's diff: {diff}")
     check("-port 1: auto" in output and "+port 1: 10HD" in output, f"no diff shown:\n{output}")
+    unkept = {task for task, _ in UNKEPT}
 
     # The first run changes what check mode said it would, and the second
-    # changes nothing; the facts are the same both times.
-    for number, expected, expected_writes in ((1, FIRST_RUN, FIRST_WRITES),
-                                              (2, [(h, t, "ok") for h, t, _ in FIRST_RUN],
-                                               {name: [] for name in DEVICES})):
+    # changes nothing, but the registers that do not keep what is written;
+    # the facts are the same both times.
+    for number, expected, expected_writes, expected_pauses in (
+            (1, FIRST_RUN, FIRST_WRITES, FIRST_PAUSES),
+            (2, [(h, t, "changed" if t in unkept else "ok") for h, t, _ in FIRST_RUN], SECOND_WRITES, {})):
         code, results, output = lab.play(playbooks)
         check(code == 0, f"run {number} failed:\n{output}")
-        check(statuses(results) == expected, f"run {number}: {statuses(results)}\n{output}")
-        writes = lab.writes()
+        check(in_host_order(statuses(results)) == in_host_order(expected), f"run {number}: {statuses(results)}\n{output}")
+        logs = lab.logs(PLAY_DEVICES)
+        writes = {name: [line for line in lines if line.startswith(WRITES)] for name, lines in logs.items()}
         check(writes == expected_writes, f"run {number} wrote {writes}")
+        pauses = {name: sum(line.startswith("sleep") for line in lines) for name, lines in logs.items()}
+        check(pauses == {name: expected_pauses.get(name, 0) for name in PLAY_DEVICES}, f"run {number} paused {pauses}")
         check_against_devices(lab, results)
         for r in results:
             where = (r["host"], r["task"])
@@ -808,11 +1091,28 @@ def check_plays(lab):
                 check(ran(r) == expected, f"{r['host']}'s facts ran {ran(r)}")
             elif where in COMMANDS:
                 check(ran(r) == COMMANDS[where][number - 1], f"{where} ran {ran(r)} on run {number}")
+            if r["task"] in unkept:
+                check(len(r["result"].get("warnings", [])) == 1, f"{where}: warnings {r['result'].get('warnings')}")
+
+
+def check_plain_failure(where, r):
+    """A failure that Ansible shows without an exception, and whose result
+    holds zorvex's messages without its help."""
+    check("exception" not in r["result"], f"{where}: an exception in the result: {r['result'].get('exception')!r}")
+    message, stderr = r["result"].get("msg", ""), r["result"].get("stderr", "")
+    check(not re.search(r"^(\s|Usage: )", stderr, re.M) and "\n" not in message,
+          f"{where}: zorvex's help in the result: {message!r}, {stderr!r}")
 
 
 def check_failures(lab):
-    code, results, output = lab.play([os.path.join(HERE, "failures.yml")])
+    """failures.yml and faults.yml, in one run of ansible-playbook."""
+    code, results, output = lab.play([os.path.join(HERE, "failures.yml"), os.path.join(HERE, "faults.yml")])
     check(code == 0, f"the failures' play ended:\n{output}")
+    for line in EXCEPTION_LINES:
+        check(line not in output, f"the failures' play shows {line!r}:\n{output}")
+    faults = [r for r in results if r["host"] in FAULT_HOSTS]
+    results = [r for r in results if r["host"] not in FAULT_HOSTS]
+    check_faults(lab, faults, output)
     check(statuses(results) == [(host, task, "failed") for host, task, _, _ in FAILURES],
           f"failures: {statuses(results)}\n{output}")
     for (_, task, changed, words), r in zip(FAILURES, results):
@@ -821,40 +1121,68 @@ def check_failures(lab):
         for word in words:
             check(word in message, f"{task}: {word!r} not in {message!r}")
         if r["action"].startswith(f"{NAMESPACE}.{NAME}."):
-            # A plain failure, which Ansible shows without an exception.
-            check("exception" not in r["result"],
-                  f"{task}: an exception in the result: {r['result'].get('exception')!r}")
+            check_plain_failure(task, r)
             stderr = r["result"].get("stderr", "")
-            check(not re.search(r"^(\s|Usage: )", stderr, re.M) and "\n" not in message,
-                  f"{task}: zorvex's help in the result: {message!r}, {stderr!r}")
             if task in FAILURE_STDERR:
                 check(stderr == FAILURE_STDERR[task], f"{task}: stderr {stderr!r}")
             if task in NOTHING_SENT or task in READS_ONLY:
                 check(ran(r) == READS_ONLY.get(task, []), f"{task}: ran {ran(r)}")
-    for line in EXCEPTION_LINES:
-        check(line not in output, f"the failures' play shows {line!r}:\n{output}")
     check_against_devices(lab, results)
-    writes = lab.writes()
-    check({name: writes[name] for name in FAILURE_WRITES} == FAILURE_WRITES, f"the failures wrote {writes}")
+    writes = lab.writes(FAILURE_WRITES)
+    check(writes == FAILURE_WRITES, f"the failures wrote {writes}")
     python = next(r["result"] for r in results if r["action"] == "ansible.builtin.ping")
     check("/nonexistent/python" in python.get("module_stderr", "") + python.get("msg", ""),
           f"the Python module failed for another reason: {python}")
 
 
-def check_unkept(lab):
-    """Registers whose read-back differs from what was written: in check
-    mode the value that would be written, and for real what the PHY holds,
-    with a warning, every run."""
-    for flags in (["--check", "--diff"], [], []):
-        code, results, output = lab.play([os.path.join(HERE, "unkept.yml")], *flags)
-        check(code == 0 and statuses(results) == [("unkept", task, "changed") for task, _ in UNKEPT],
-              f"unkept.yml {' '.join(flags)}: {statuses(results)}\n{output}")
-        check_against_devices(lab, results, check_mode=bool(flags))
-        writes = lab.writes()["unkept"]
-        check(writes == ([] if flags else [line for _, line in UNKEPT]), f"unkept.yml {' '.join(flags)} wrote {writes}")
-        for r in results:
-            warnings = r["result"].get("warnings", [])
-            check(len(warnings) == (0 if flags else 1), f"{r['task']}: warnings {warnings}")
+def shown_port(entry, side):
+    """A port's before or after in a fault case's terms: the value, or for
+    an advertisement the media and the modes, as the diff shows them."""
+    if "advertised_before" not in entry:
+        return entry[side]
+    modes = entry[f"advertised_{side}"]
+    return f"{entry[side]}; advertise {'unknown' if modes is None else ','.join(modes)}"
+
+
+def check_faults(lab, results, output):
+    """Each case of FAULTS: its task failed, and its changed, msg, ports
+    and command lines are exactly the case's; each port and the mapping as
+    the device holds them."""
+    check(sorted(r["host"] for r in results) == sorted(FAULT_HOSTS), f"the faults' hosts: {statuses(results)}\n{output}")
+    wrong = []
+    for r in sorted(results, key=lambda r: r["host"]):
+        # The record holds the task's options as faults.yml spells them.
+        r["args"] = dict(FAULT_HOSTS[r["host"]]["args"], interface="eth0")
+        try:
+            check_fault(FAULT_HOSTS[r["host"]], r)
+        except Failure as failure:
+            wrong.append(str(failure))
+    check(not wrong, "\n".join(wrong))
+    check_against_devices(lab, results)
+
+
+def check_fault(case, r):
+    """One case of FAULTS against its result."""
+    where = f"{r['host']}, {case['name']}"
+    result = r["result"]
+    extra = case.get("result", {})
+    ports = case["ports"] or []
+    changed = extra.get("changed", any(port[3] for port in ports))
+    check(r["status"] == "failed", f"{where}: {r['status']}: {result}")
+    check((result.get("changed"), result.get("msg")) == (changed, case["msg"]),
+          f"{where}: changed {result.get('changed')}, msg {result.get('msg')!r}; "
+          f"the case has {changed}, {case['msg']!r}")
+    check(ran(r) == case["runs"], f"{where}: ran {ran(r)}")
+    check_plain_failure(where, r)
+    if case["module"] in ("phy", "reg"):
+        found = [(e["port"], shown_port(e, "before"), shown_port(e, "after"), e["changed"]) for e in result["ports"]]
+        check(found == ports, f"{where}: ports {found}; the case has {ports}")
+    elif case["module"] == "vport":
+        found = {key: result[key] for key in ("enabled", "answer") if key in result}
+        check(found == {key: value for key, value in extra.items() if key != "changed"},
+              f"{where}: {found}; the case has {extra}")
+    else:
+        check("ansible_facts" not in result, f"{where}: facts after a failure: {result.get('ansible_facts')}")
 
 
 def check_docs(lab):
@@ -938,7 +1266,7 @@ def check_sanity_scripts(lab):
     done = subprocess.run(["/usr/bin/python3", os.path.join(SANITY_SCRIPTS, "validate-modules", "validate.py"),
                            "--format", "json", "--collection", f"ansible_collections/{NAMESPACE}/{NAME}",
                            "--collection-version", "1.0.0", "--plugin-type", "module", *modules],
-                          env=env, cwd=copy, capture_output=True, text=True)
+                          env=env, cwd=copy, stdin=subprocess.DEVNULL, capture_output=True, text=True)
     found = [(path, f"validate-modules:{error['code']}", error["msg"])
              for path, report in (json.loads(done.stdout or "{}")).items() for error in report["errors"]]
     # ansible-test ignores a code for the whole file. The invalid-documentation
@@ -992,17 +1320,14 @@ def main():
         lab = Lab(tmp, os.path.abspath(args.zorvex), os.path.abspath(args.sim))
         lab.start_sshd()
         lab.install_built()
+        lab.make_devices()
         checks = [check_plays, check_failures, check_oldest_ansible, check_docs, check_build, check_lint,
                   check_sanity, check_sanity_scripts, check_pep8]
-        # The collection's own checks beside the plays, which run in order
-        # on the one set of devices.
+        # The collection's own checks beside the plays.
         with concurrent.futures.ThreadPoolExecutor(len(checks)) as pool:
-            def in_order():
-                check_plays(lab)
-                check_failures(lab)
-                check_unkept(lab)
-            futures = {pool.submit(in_order): "plays"}
-            futures.update({pool.submit(c, lab): c.__name__ for c in checks[2:]})
+            # The failures' plays, on devices of their own, beside the
+            # converging ones.
+            futures = {pool.submit(c, lab): c.__name__ for c in checks}
             started = time.monotonic()
             for future, name in futures.items():
                 try:

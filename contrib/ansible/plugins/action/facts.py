@@ -10,7 +10,7 @@ import copy
 
 from ansible.plugins.action import ActionBase
 from ansible_collections.zorvex.mii.plugins.plugin_utils.zorvex import (
-    ALL_PORTS, TARGET_OPTIONS, Device, RequestFailed, TaskFailed, targets, validated)
+    ALL_PORTS, TARGET_OPTIONS, Device, TaskFailed, fail, target_of, targets, validated)
 
 # The keys every document has; the rest of a media-type report is the link.
 COMMON_KEYS = ('interface', 'command', 'port', 'phy_address', 'errors', 'option')
@@ -18,6 +18,11 @@ COMMON_KEYS = ('interface', 'command', 'port', 'phy_address', 'errors', 'option'
 IDENTIFIER_KEYS = ('oui_ieee', 'oui_straight', 'model', 'revision')
 # The abilities that info's report lists and a port's facts carry.
 ABILITY_KEYS = ('advertised', 'partner')
+
+
+# The reads of every port, in one exchange: the link, the registers, and
+# the decoded view.
+READS = [('media-type',), ('dump',), ('info',)]
 
 
 def documents(reports):
@@ -44,21 +49,25 @@ class ActionModule(ActionBase):
     @staticmethod
     def gathered(device, args, task_vars):
         chosen = targets(args)
-        links = None
+        reports = None
         if chosen == [()]:
             # Every port of a switch. A plain interface refuses a port before
             # it asks anything but the port count, and then its one PHY is
-            # meant.
-            try:
-                links = device.each_target([ALL_PORTS], 'media-type')
+            # meant; so does a driver without switch support, which refuses
+            # the count itself.
+            probes = device.try_runs([words + ALL_PORTS for words in READS])
+            if not any(probe.failed() for probe in probes):
+                reports = [[(target_of(document), document) for document in probe.documents()] for probe in probes]
                 chosen = [ALL_PORTS]
-            except RequestFailed as failure:
-                if failure.run is None or failure.run.document is not None or failure.run.rc == 127:
-                    raise
-        if links is None:
-            links = device.each_target(chosen, 'media-type')
-        dumps = device.each_target(chosen, 'dump')
-        infos = device.each_target(chosen, 'info')
+            elif probes[0].count_unsupported():
+                device.one_phy()
+            elif not probes[0].refused():
+                for words, probe in zip(READS, probes):
+                    if probe.failed():
+                        fail(probe, words + ALL_PORTS)
+        if reports is None:
+            reports = device.each_targets(chosen, READS)
+        links, dumps, infos = reports
         # PHYs named by their address say nothing of the interface.
         gathered = {'switch': chosen == [ALL_PORTS] or chosen[0][:1] == ('port',), 'ports': []}
         for link, dump, info in zip(documents(links), documents(dumps), documents(infos)):

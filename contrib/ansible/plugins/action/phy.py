@@ -8,7 +8,8 @@ __metaclass__ = type
 
 from ansible.plugins.action import ActionBase
 from ansible_collections.zorvex.mii.plugins.plugin_utils.zorvex import (
-    MEDIA, TARGET_OPTIONS, Device, RequestFailed, TaskFailed, diff_text, label, targets, validated)
+    ALL_PORTS, MEDIA, NOT_WRITTEN, TARGET_OPTIONS, UNKNOWN, Device, TaskFailed, diff_text, label, run_failure,
+    request_failed, targets, validated)
 
 # advertise's mode words, in the order zorvex's help gives them, and info's
 # name for each. A list is reported in this order whatever order it was
@@ -64,19 +65,6 @@ def advertisement_after(before, wanted):
     return ordered(speed_modes(wanted) + pause)
 
 
-def settle(entry, report, wrote, advertise_sent):
-    """The port's media, link and (after advertise) advertisement after a
-    write, from what its report read. Where the report failed before it
-    told, each is unknown (None) if the write went through, and as before if
-    it did not. media-type leaves registers 4 and 9 alone."""
-    report = report or {}
-    after = media_setting(report)
-    entry.update(after=after if after is not None or wrote else entry['before'], link=report.get('link'))
-    if advertise_sent:
-        modes = advertised(report)
-        entry['advertised_after'] = modes if modes is not None or wrote else entry['advertised_before']
-
-
 def wanted_settings(args):
     """The media and the advertisement (None when not asked) that the task
     wants. An advertisement is what auto-negotiation offers, so it implies
@@ -103,6 +91,60 @@ def shown(entry, side):
                                  'unknown' if modes is None else ','.join(modes))
 
 
+def settled(entry, report, advertise_sent, reading_both):
+    """A written port's entry, from its report after the write (see
+    Device.write_each). Its changed is None where no report tells whether
+    anything was written: advertise may stop after register 4, and the
+    ports whose reports stop short are read again (settled_again)."""
+    if report == NOT_WRITTEN:
+        entry['changed'] = False
+        return
+    if report == UNKNOWN:
+        entry.update(changed=None, after=None, link=None)
+        if reading_both:
+            entry['advertised_after'] = None
+        return
+    after = media_setting(report)
+    # media-type leaves registers 4 and 9 alone.
+    modes = advertised(report) if advertise_sent else entry.get('advertised_before')
+    if not advertise_sent:
+        # media-type sends nothing before its one write.
+        written = not request_failed(report, 'SIOCSMIIREG')
+    elif after is not None and modes is not None:
+        # Each request advertise failed at leaves the registers before it
+        # written; the report tells what they hold.
+        written = not report['errors'] or (after, modes) != (entry['before'], entry['advertised_before'])
+    else:
+        written = None
+    if written is False:
+        after = entry['before'] if after is None else after
+        modes = entry.get('advertised_before') if modes is None else modes
+    entry.update(after=after, link=report.get('link'), changed=written)
+    if reading_both:
+        entry['advertised_after'] = modes
+
+
+def unknown(entry):
+    """Whether a port's write may have gone through, and no report told what
+    the port holds now."""
+    return entry['changed'] is None or (entry['changed'] and (
+        entry['after'] is None or ('advertised_after' in entry and entry['advertised_after'] is None)))
+
+
+def settled_again(entry, report):
+    """An entry that its write left unknown, from a read after it (None
+    where that failed too, and the port counts as written)."""
+    if report is not None:
+        entry.update(after=media_setting(report), link=report.get('link'))
+        if 'advertised_after' in entry:
+            entry['advertised_after'] = advertised(report)
+        if entry['changed'] is None:
+            entry['changed'] = ((entry['after'], entry.get('advertised_after'))
+                                != (entry['before'], entry.get('advertised_before')))
+    if entry['changed'] is None:
+        entry['changed'] = True
+
+
 class ActionModule(ActionBase):
 
     def run(self, tmp=None, task_vars=None):
@@ -115,18 +157,33 @@ class ActionModule(ActionBase):
             args = validated(self, OPTIONS, required_one_of=[['media', 'advertise']])
             device = Device(self, task_vars or {}, args)
             media, modes = wanted_settings(args)
+            chosen = targets(args)
             # Every port is read before any is written, so that a port that
             # cannot be read stops the task before anything changed. info's
             # view holds the media as media-type reads it, with registers 4
             # and 9 (9 where the PHY has 1000BASE-T), in one run a port.
-            for target, report in device.each_target(targets(args), 'media-type' if modes is None else 'info'):
-                ports.append(self.port_entry(target, report, media, modes, device))
-                read.append((target, ports[-1]))
-            for target, entry in read:
-                if entry['changed']:
-                    self.write(result, device, target, entry, media, modes)
+            reading = 'media-type' if modes is None else 'info'
+            differing = []
+            for target, report in device.each_target(chosen, reading):
+                entry, differs = self.port_entry(target, report, media, modes, device)
+                ports.append(entry)
+                read.append((target, entry))
+                if differs:
+                    differing.append((target, entry))
+            if differing and self._task.check_mode:
+                for target, entry in differing:
+                    entry.update(changed=True, after=media)
+                    if modes is not None:
+                        entry['advertised_after'] = advertisement_after(entry['advertised_before'], modes)
+            elif differing:
+                # Every port of `port all` in one run, and its one pause;
+                # where only some differ, a run each, since a run of zorvex
+                # names one port or all.
+                every_port = chosen == [ALL_PORTS] and len(differing) == len(read)
+                self.write(device, differing, every_port, media, modes, reading)
         except TaskFailed as failure:
-            result.update(failure.result, changed=result['changed'] or failure.wrote)
+            result.update(failure.result)
+        result['changed'] = any(entry['changed'] for entry in ports)
         result['commands'] = device.runs if device else []
         result['diff'] = {'before': diff_text((label(t, device.interface), shown(e, 'before')) for t, e in read),
                           'after': diff_text((label(t, device.interface), shown(e, 'after')) for t, e in read)}
@@ -134,48 +191,58 @@ class ActionModule(ActionBase):
 
     @staticmethod
     def port_entry(target, report, media, modes, device):
-        """A port's entry as read, and whether it differs from what is
-        wanted."""
+        """A port's entry as read, unchanged, and whether it differs from
+        what is wanted."""
         before = media_setting(report)
         where = label(target, device.interface)
         if before is None:
             raise TaskFailed('%s: no MII transceiver present' % where)
         entry = {'port': report.get('port'), 'phy_address': report.get('phy_address'), 'before': before,
-                 'after': before, 'link': report.get('link'), 'changed': before != media}
+                 'after': before, 'link': report.get('link'), 'changed': False}
+        differs = before != media
         if modes is not None:
             for mode in speed_modes(modes):
                 if NAME_OF[mode] not in report.get('abilities', []):
                     raise TaskFailed('%s: advertise: %s: the PHY at address %s cannot do it'
                                      % (where, mode, report.get('phy_address')))
             current = advertised(report)
-            entry.update(advertised_before=current, advertised_after=current,
-                         changed=entry['changed'] or current != advertisement_after(current, modes))
-        return entry
+            entry.update(advertised_before=current, advertised_after=current)
+            differs = differs or current != advertisement_after(current, modes)
+        return entry, differs
 
-    def write(self, result, device, target, entry, media, modes):
-        """Writes what differs on a port: the advertisement, which turns
-        auto-negotiation on and restarts it as well, or else the media."""
-        meant = None if modes is None else advertisement_after(entry['advertised_before'], modes)
-        if self._task.check_mode:
-            result['changed'] = True
-            entry['after'] = media
-            if meant is not None:
-                entry['advertised_after'] = meant
-            return
-        advertise_sent = meant is not None and meant != entry['advertised_before']
-        try:
-            if advertise_sent:
-                report = device.write('SIOCSMIIREG', 'advertise', ','.join(modes), *target)
-            else:
-                report = device.write('SIOCSMIIREG', 'media-type', media, *target)
-        except RequestFailed as failure:
-            settle(entry, failure.run.document, failure.wrote, advertise_sent)
-            raise
-        result['changed'] = True
-        settle(entry, report, True, advertise_sent)
-        where = label(target, device.interface)
-        if entry['after'] != media:
-            raise TaskFailed('%s: media-type %s was written, but the PHY reports %s' % (where, media, entry['after']))
-        if meant is not None and entry['advertised_after'] != meant:
-            raise TaskFailed('%s: advertise %s was written, but the PHY advertises %s'
-                             % (where, ','.join(meant), ','.join(entry['advertised_after'] or ['nothing'])))
+    @staticmethod
+    def write(device, differing, every_port, media, modes, reading):
+        """Writes the ports that differ: the advertisement, which turns
+        auto-negotiation on and restarts it as well, where it differs, else
+        the media."""
+        def sends_advertisement(entry):
+            return modes is not None and advertisement_after(entry['advertised_before'], modes) != entry['advertised_before']
+
+        entries = dict(differing)
+        # One run for every port is advertise when any port needs it: it
+        # turns auto-negotiation on too, as media-type auto would.
+        advertise_all = any(sends_advertisement(entry) for entry in entries.values())
+
+        def sent(target):
+            return advertise_all if target == ALL_PORTS else sends_advertisement(entries[target])
+
+        def command(target):
+            return ('advertise', ','.join(modes)) if sent(target) else ('media-type', media)
+
+        reports, failed = device.write_each([target for target, entry in differing], command, every_port)
+        for target, report in reports:
+            settled(entries[target], report, sent(ALL_PORTS if every_port else target), modes is not None)
+        again = [(target, entry) for target, entry in differing if unknown(entry)]
+        if again:
+            for (target, entry), report in zip(again, device.read_again([target for target, entry in again], reading)):
+                settled_again(entry, report)
+        if failed:
+            raise run_failure(*failed)
+        for target, entry in differing:
+            where = label(target, device.interface)
+            if entry['after'] != media:
+                raise TaskFailed('%s: media-type %s was written, but the PHY reports %s' % (where, media, entry['after']))
+            meant = None if modes is None else advertisement_after(entry['advertised_before'], modes)
+            if meant is not None and entry['advertised_after'] != meant:
+                raise TaskFailed('%s: advertise %s was written, but the PHY advertises %s'
+                                 % (where, ','.join(meant), ','.join(entry['advertised_after'] or ['nothing'])))

@@ -7,7 +7,8 @@ __metaclass__ = type
 
 from ansible.plugins.action import ActionBase
 from ansible_collections.zorvex.mii.plugins.plugin_utils.zorvex import (
-    TARGET_OPTIONS, Device, RequestFailed, TaskFailed, diff_text, label, targets, validated, whole_number)
+    ALL_PORTS, NOT_WRITTEN, TARGET_OPTIONS, UNKNOWN, Device, TaskFailed, diff_text, label, request_failed,
+    run_failure, targets, validated, whole_number)
 
 OPTIONS = dict(TARGET_OPTIONS, register={'type': 'raw', 'required': True}, value={'type': 'raw', 'required': True},
                mask={'type': 'raw', 'default': 0xFFFF})
@@ -31,6 +32,26 @@ def hexadecimal(value):
     return None if value is None else '0x%04x' % value
 
 
+def settled(entry, report, meant):
+    """A written port's entry, from its report after the write (see
+    Device.write_each): changed only where the write went through, None
+    where no report tells, and after None where no report after it told
+    the value. Returns the value written: under a mask, zorvex's own read
+    sets the other bits."""
+    if report == NOT_WRITTEN:
+        entry['changed'] = False
+    elif report == UNKNOWN:
+        entry.update(changed=None, after=None)
+    else:
+        # "written" is the value a write was sent with: a masked write
+        # whose own read failed sends none. zorvex reads the register back
+        # even after a refused write.
+        written = 'written' in report and not request_failed(report, 'SIOCSMIIREG')
+        entry.update(changed=written, after=report.get('value', None if written else entry['before']))
+        meant = report.get('written', meant)
+    return meant
+
+
 class ActionModule(ActionBase):
 
     def run(self, tmp=None, task_vars=None):
@@ -47,44 +68,55 @@ class ActionModule(ActionBase):
             mask = whole_number(args['mask'], 'mask', 0xFFFF)
             value = whole_number(args['value'], 'value', 0xFFFF) & mask
             device = Device(self, task_vars or {}, args)
-            for target, report in device.each_target(targets(args), 'reg', register):
+            chosen = targets(args)
+            differing = []
+            for target, report in device.each_target(chosen, 'reg', register):
                 before = report['value']
+                # Changed once written (in check mode, where it would be).
                 entry = {'port': report.get('port'), 'phy_address': report.get('phy_address'), 'before': before,
-                         'after': before,
-                         'changed': merged(before, value, mask) != before}
+                         'after': before, 'changed': False}
                 ports.append(entry)
                 read.append((target, entry))
-            for target, entry in read:
-                if not entry['changed']:
-                    continue
-                meant = merged(entry['before'], value, mask)
-                if self._task.check_mode:
-                    result['changed'] = True
-                    entry['after'] = meant
-                    continue
-                try:
-                    report = device.write('SIOCSMIIREG', 'reg', register, value_word(value, mask), *target)
-                except RequestFailed as failure:
-                    document = failure.run.document or {}
-                    # A masked write whose own first read failed wrote
-                    # nothing: only a read gives its report "before".
-                    failure.wrote = failure.wrote and (mask == 0xFFFF or 'before' in document)
-                    # zorvex reads the register back even after a refused
-                    # write; without that read, the value is unknown once
-                    # the write went through.
-                    entry['after'] = document.get('value', None if failure.wrote else entry['before'])
-                    raise
-                result['changed'] = True
-                entry['after'] = report['value']
-                meant = report.get('written', meant)
-                if entry['after'] & mask != value:
-                    # A bit that clears itself, or one the PHY does not keep:
-                    # the next run would write again.
-                    warnings.append('%s: register %d was written 0x%04x and reads back 0x%04x; leave the '
-                                    'bits that do not keep out of the mask'
-                                    % (label(target, device.interface), register, meant, entry['after']))
+                if merged(before, value, mask) != before:
+                    differing.append((target, entry))
+            if differing and self._task.check_mode:
+                for target, entry in differing:
+                    entry.update(changed=True, after=merged(entry['before'], value, mask))
+            elif differing:
+                # Every port of `port all` in one run; where only some
+                # differ, a run each, since a run of zorvex names one port
+                # or all.
+                every_port = chosen == [ALL_PORTS] and len(differing) == len(read)
+                entries = dict(differing)
+                reports, failed = device.write_each([target for target, entry in differing],
+                                                    lambda target: ('reg', register, value_word(value, mask)),
+                                                    every_port)
+                meant = dict((target, settled(entries[target], report, merged(entries[target]['before'], value, mask)))
+                             for target, report in reports)
+                # The ports left unknown are read again; one whose write is
+                # not known to have gone through is changed where the value
+                # is not what the task read, or where that read fails too.
+                again = [(target, entry) for target, entry in differing if entry['changed'] is not False
+                         and entry['after'] is None]
+                if again:
+                    for (target, entry), report in zip(again, device.read_again([target for target, entry in again],
+                                                                                'reg', register)):
+                        entry['after'] = None if report is None else report.get('value')
+                        if entry['changed'] is None:
+                            entry['changed'] = entry['after'] is None or entry['after'] != entry['before']
+                for target, entry in differing:
+                    if entry['changed'] and entry['after'] is not None and entry['after'] & mask != value:
+                        # A bit that clears itself, or one the PHY does not
+                        # keep: the next run would write again.
+                        warnings.append('%s: register %d was written 0x%04x and reads back 0x%04x; leave the '
+                                        'bits that do not keep out of the mask'
+                                        % (label(target, device.interface), register, meant[target],
+                                           entry['after']))
+                if failed:
+                    raise run_failure(*failed)
         except TaskFailed as failure:
-            result.update(failure.result, changed=result['changed'] or failure.wrote)
+            result.update(failure.result)
+        result['changed'] = any(entry['changed'] for entry in ports)
         if warnings:
             result['warnings'] = warnings
         result['commands'] = device.runs if device else []

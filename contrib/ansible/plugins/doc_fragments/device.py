@@ -26,7 +26,7 @@ notes:
     through the connection as M(ansible.builtin.raw) sends them, so it needs a shell and zorvex,
     and no Python. Set C(gather_facts) to false for such devices.
   - A run of zorvex that fails, or any of whose requests fails, fails the task with zorvex's own
-    message and the name of each failed request's errno; nothing after it is sent.
+    message and the name of each failed request's errno; no write is sent after it.
   - I(become) works as for any command; the devices of such fleets are often reached as root instead.
 requirements:
   - zorvex with C(--json) on the device
@@ -51,6 +51,9 @@ options:
       - A port number, a list of port numbers, or C(all) for every port of the switch.
       - Leave it out on a plain interface, whose one PHY is then meant. On a switch, zorvex refuses
         a command line without a port.
+      - A plain NIC whose driver has no switch support refuses the port count with C(EOPNOTSUPP), and
+        zorvex's C(media-type) and C(reg) without a port refuse to go on; the task then asks C(info)
+        for the address of the NIC's one PHY, and names it with C(phy N) in its runs.
       - Mutually exclusive with I(phy).
     type: raw
   phy:

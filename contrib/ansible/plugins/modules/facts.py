@@ -9,11 +9,13 @@ module: facts
 short_description: Gathers the link, media, PHY identifier and registers of every port with zorvex
 description:
   - Reads, for each port, the link report (C(zorvex --json IFACE media-type port all)), the standard
-    registers 0 to 15 (C(dump)), and the decoded identifier and abilities (C(info)), and sets them as
-    the fact C(zorvex), keyed by interface.
+    registers 0 to 15 (C(dump)), and the decoded identifier and abilities (C(info)), in one exchange, and
+    sets them as the fact C(zorvex), keyed by interface.
   - Without I(port) or I(phy), a switch gives every port, and a plain interface, which refuses C(port all)
     before asking anything, its one PHY. Such an interface needs a name beginning with C(eth); name any
     other (C(lan1), C(enp1s0)) with I(phy), the PHY's address.
+  - A driver without switch support refuses the port count with C(EOPNOTSUPP), and so does C(media-type)
+    without a port; the task then asks C(info) for the PHY's address and reads it with C(phy N).
   - Only reads; it never reports a change.
 version_added: 1.0.0
 author: zorvex developers

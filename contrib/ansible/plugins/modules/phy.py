@@ -17,8 +17,11 @@ description:
     C(advertise MODES port N), which sets registers 4 and 9, turns auto-negotiation on and restarts it,
     then pauses two seconds. A port whose advertisement is as wanted and whose auto-negotiation is off
     gets C(media-type auto) alone. A port where both are as wanted is not written.
-  - Every port is read before any is written. The ports are written in order, and a write that fails
-    ends the task there.
+  - Every port is read before any is written. With I(port=all), where every port differs, they are
+    written in one zorvex run (C(media-type OPTION port all) or C(advertise MODES port all)), with one
+    pause; where only some differ, a run each, in order, and a run that fails ends the task there.
+  - After a failure, a port is changed only where its write went through. A port whose report after the
+    write does not tell what it holds is read once more.
 version_added: 1.0.0
 author: zorvex developers
 options:
@@ -102,7 +105,8 @@ ports:
       description:
         - The media it is set to now, as the report after the write read it; the media read when nothing
           was written, and in check mode the media it would be set to.
-        - Null when the write went through and its report failed before it read the media.
+        - Null when the write may have gone through, and neither its report nor the read after it told the
+          media.
       type: str
       sample: auto
     advertised_before:
@@ -117,7 +121,8 @@ ports:
       description:
         - The modes it advertises now, as the report after the write read them; those read when nothing was
           written, and in check mode those it would advertise.
-        - Null when the advertisement was written and its report failed before it read them.
+        - Null when the advertisement may have been written, and neither its report nor the read after it
+          told them.
       returned: when I(advertise) is given
       type: list
       elements: str
@@ -126,12 +131,14 @@ ports:
       description: Whether the link was up at the last report; null when that report failed before it read the link.
       type: bool
     changed:
-      description: Whether this port differed from the wanted media or advertisement.
+      description:
+        - Whether this port was written (in check mode, whether it would be); after a failure, true only
+          where its write went through, or may have and nothing read since tells otherwise.
       type: bool
 commands:
   description: The zorvex command lines that were run, in order.
   returned: always
   type: list
   elements: str
-  sample: ["/usr/sbin/zorvex --json eth0 media-type port all", "/usr/sbin/zorvex --json eth0 media-type auto port 2"]
+  sample: ["/usr/sbin/zorvex --json eth0 media-type port all", "/usr/sbin/zorvex --json eth0 media-type auto port all"]
 '''

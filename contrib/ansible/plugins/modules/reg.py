@@ -15,8 +15,11 @@ description:
     register (no mask, or C(0xFFFF)) is written as C(reg N 0xVALUE port P).
   - The task's value is taken under the mask, so bits of it outside the mask are dropped; a mask of 0
     sets nothing.
-  - Every port is read before any is written. The ports are written in order, and a write that fails
-    ends the task there.
+  - Every port is read before any is written. With I(port=all), where every port differs, they are
+    written in one zorvex run (C(reg N 0xVALUE port all)); where only some differ, a run each, in order,
+    and a run that fails ends the task there.
+  - After a failure, a port is changed only where its write went through. A port whose read-back failed
+    is read once more.
   - A register whose read-back differs from what was written, under the mask, gets a warning, since the
     next run would write it again. Self-clearing bits, such as the reset and restart bits of the control
     register, belong outside the mask.
@@ -89,11 +92,14 @@ ports:
       description:
         - The value read back after the write; the value read when nothing was written, and in check mode
           the value that the task's read gives with the bits under the mask set.
-        - Null when the write went through and the read-back failed.
+        - Null when the write may have gone through, and neither its read-back nor the read after it
+          answered.
       type: int
       sample: 1505
     changed:
-      description: Whether this port's register differed from the wanted value.
+      description:
+        - Whether this port's register was written (in check mode, whether it would be); after a failure,
+          true only where its write went through, or may have and nothing read since tells otherwise.
       type: bool
 commands:
   description: The zorvex command lines that were run, in order.

@@ -35,7 +35,7 @@ RETURN = r'''
 enabled:
   description:
     - Whether the mapping is on, by the last query (in check mode, the first).
-    - Null when the driver took the request and the query after it failed.
+    - Null when the driver took the request, or its report was lost, and the query after it failed.
   returned: when the first query answered
   type: bool
 answer:

@@ -42,7 +42,6 @@ class TaskFailed(Exception):
     def __init__(self, message, result=None):
         super(TaskFailed, self).__init__(message)
         self.result = dict(result or {}, failed=True, msg=message)
-        self.wrote = False
 
 
 class RequestFailed(TaskFailed):
@@ -56,11 +55,15 @@ class RequestFailed(TaskFailed):
 class Run:
     """One zorvex command line and what came back."""
 
-    def __init__(self, rc, document, diagnostics):
+    def __init__(self, rc, document, diagnostics, reached=True, cut=False):
         self.line = None
         self.rc = rc
         self.document = document
         self.diagnostics = diagnostics
+        # Whether the run's exit status came back, and whether its report
+        # came back cut short.
+        self.reached = reached
+        self.cut = cut
 
     def documents(self):
         return [d for d in (self.document if isinstance(self.document, list) else [self.document])
@@ -71,6 +74,24 @@ class Run:
 
     def failed(self):
         return self.rc != 0 or self.document is None or bool(self.errors())
+
+    def refused(self):
+        """zorvex refused the command line before any request failed, so
+        it wrote no report, and nothing was written: a request that fails
+        always gets one."""
+        return self.reached and not self.cut and self.document is None and self.rc == 255
+
+    def wrote_nothing(self):
+        """Whether the run certainly wrote nothing: refused, or never run
+        (the shell found no zorvex, 127, or could not run it, 126)."""
+        return self.reached and not self.cut and self.document is None and self.rc in (126, 127, 255)
+
+    def count_unsupported(self):
+        """The driver has no switch support: it refused the port count with
+        EOPNOTSUPP, and that was all that failed."""
+        errors = self.errors()
+        return (isinstance(self.document, dict) and len(errors) == 1
+                and (errors[0].get('request'), errors[0].get('errno')) == ('SIOCGQUERYNUMPORTS', 'EOPNOTSUPP'))
 
     def messages(self):
         """What zorvex (or the shell) said, without the help that zorvex
@@ -89,6 +110,12 @@ class Run:
         names = ['%s%s: %s' % ('port %s ' % document.get('port') if every_port else '', error.get('request'),
                                error.get('errno') or 'result %s' % document.get('result'))
                  for document in self.documents() for error in document.get('errors', [])]
+        if self.cut:
+            parts.append("zorvex's report came back cut short")
+        elif not self.reached:
+            parts.append("zorvex's exit status did not come back")
+        elif self.document is None and self.rc == 0:
+            parts.append('zorvex wrote no report')
         text = '; '.join(parts) or 'zorvex said nothing'
         return '%s (%s)' % (text, ', '.join(names) if names else 'exit status %d' % self.rc)
 
@@ -117,16 +144,20 @@ def split_reports(stdout, stderr, count, rc):
     reports = []
     for number in range(count):
         lines = groups[number] if number < len(groups) else []
-        # A run without a status: the shell never got to it.
-        status = statuses[number] if number < len(statuses) else rc or 255
+        # A run without a status: the shell never got to it, or the
+        # connection ended while it ran.
+        reached = number < len(statuses)
+        status = statuses[number] if reached else rc or 255
         document = None
-        if lines and lines[-1].lstrip()[:1] in ('{', '['):
+        cut = False
+        # The document starts its line; the help's lines are indented.
+        if lines and lines[-1][:1] in ('{', '['):
             try:
                 document = json.loads(lines[-1])
-                lines = lines[:-1]
             except ValueError:
-                document = None
-        reports.append(Run(status, document, ''.join(line + '\n' for line in lines)))
+                cut = True
+            lines = lines[:-1]
+        reports.append(Run(status, document, ''.join(line + '\n' for line in lines), reached, cut))
     # What the shell itself said goes with the first run that failed.
     failed = [run for run in reports if run.failed()] or reports
     failed[0].diagnostics += stderr.replace('\r\n', '\n')
@@ -142,6 +173,9 @@ class Device:
         self.executable = (args.get('executable') or task_vars.get('zorvex_executable')
                            or DEFAULT_EXECUTABLE)
         self.runs = []
+        # The words that name the interface's one PHY, once a driver without
+        # switch support has made them ('phy', N) (see one_phy()).
+        self.own_phy = ()
 
     def command_line(self, words):
         argv = [self.executable, '--json', self.interface] + [str(word) for word in words]
@@ -179,25 +213,87 @@ class Device:
         """Runs one command line; a run that failed ends the task."""
         return self.run_all([words])[0]
 
-    def write(self, request, *words):
-        """Runs a command line that writes with `request`. When the run
-        fails, the failure tells whether that request went through: a write
-        whose report could not be read has changed the device all the same."""
-        try:
-            return self.run(*words)
-        except RequestFailed as failure:
-            failure.wrote = failure.run.document is not None and all(
-                error.get('request') != request for error in failure.run.errors())
-            raise
+    def words_of(self, target):
+        """The words that name a target on a command line."""
+        return target or self.own_phy
+
+    def one_phy(self):
+        """A driver without switch support refuses the port count with
+        EOPNOTSUPP, and so do media-type, phy-reset and reg without a port,
+        where info and dump take the interface's one PHY. From then on that
+        PHY is named by the address that info reports."""
+        self.own_phy = ('phy', self.run('info')['phy_address'])
 
     def each_target(self, targets, *words):
         """(target, document) for each target of `targets()`: a run each,
         but `port all` is one run, and gives every port of the switch."""
+        return self.each_targets(targets, [words])[0]
+
+    def each_targets(self, targets, commands):
+        """each_target()'s pairs for each of the commands, whose runs all go
+        in one exchange."""
         if targets == [ALL_PORTS]:
-            documents = self.run(*(words + ALL_PORTS))
-            documents = documents if isinstance(documents, list) else [documents]
-            return [(target_of(document), document) for document in documents]
-        return list(zip(targets, self.run_all([words + target for target in targets])))
+            documents = self.run_all([words + ALL_PORTS for words in commands])
+            return [[(target_of(document), document) for document in (found if isinstance(found, list) else [found])]
+                    for found in documents]
+        lines = [words + self.words_of(target) for words in commands for target in targets]
+        if targets == [()] and not self.own_phy:
+            runs = self.try_runs(lines)
+            if not runs[0].count_unsupported():
+                for line, run in zip(lines, runs):
+                    if run.failed():
+                        fail(run, line)
+                return [[((), run.document)] for run in runs]
+            self.one_phy()
+            lines = [words + self.own_phy for words in commands]
+        documents = self.run_all(lines)
+        return [list(zip(targets, documents[number * len(targets):(number + 1) * len(targets)]))
+                for number in range(len(commands))]
+
+    def write_each(self, targets, words_of_target, every_port):
+        """Writes the targets: with `every_port`, in one `port all` run;
+        else a run each, in order, until one fails. words_of_target(target)
+        gives a target's command without the target's words. Returns
+        (target, report) for each target written or tried, its report being
+        its own document, NOT_WRITTEN where the run wrote nothing to it, or
+        UNKNOWN where no report tells; and the run that failed, or None."""
+        if every_port:
+            run = self.try_run(*(words_of_target(ALL_PORTS) + ALL_PORTS))
+            by_port = {}
+            if isinstance(run.document, list):
+                by_port = dict((document.get('port'), document) for document in run.documents())
+            # A report that is one document, not a list, is a run that
+            # stopped before the ports: at the port count, the PHY address,
+            # or a check of every port before any write.
+            stopped = isinstance(run.document, dict) or run.wrote_nothing()
+            reports = [(target, NOT_WRITTEN if stopped else by_port.get(target[1], UNKNOWN))
+                       for target in targets]
+            return reports, (run, words_of_target(ALL_PORTS) + ALL_PORTS) if run.failed() else None
+        reports = []
+        for target in targets:
+            words = words_of_target(target) + self.words_of(target)
+            run = self.try_run(*words)
+            document = run.document if isinstance(run.document, dict) else None
+            if run.wrote_nothing() or (document is not None and document.get('phy_address') is None):
+                # Refused, or stopped at the port count or the PHY address.
+                reports.append((target, NOT_WRITTEN))
+            else:
+                reports.append((target, UNKNOWN if document is None else document))
+            if run.failed():
+                return reports, (run, words)
+        return reports, None
+
+    def read_again(self, targets, *words):
+        """Each target's document from a run of `words` that did not fail, or
+        None: for ports that a failed write left unknown."""
+        runs = self.try_runs([words + self.words_of(target) for target in targets])
+        return [None if run.failed() or not isinstance(run.document, dict) else run.document for run in runs]
+
+
+# What write_each() reports for a port that the run did not write, and for
+# one whose state no report tells.
+NOT_WRITTEN = 'not written'
+UNKNOWN = 'unknown'
 
 
 # The words that lead a target, and the target of `port all`.
@@ -229,13 +325,23 @@ def target_of(document):
     return () if document.get('port') is None else ('port', document['port'])
 
 
-def fail(run, words):
-    # The target leads the message, unless it is the interface's one PHY, or
-    # every port, whose reason names each port that failed.
+def run_failure(run, words):
+    """The failure of a run: the target leads the message, unless it is
+    the interface's one PHY, or every port, whose reason names each port
+    that failed."""
     where = ''
     if len(words) > 2 and words[-2] in TARGET_WORDS and words[-1] != 'all':
         where = '%s %s: ' % tuple(words[-2:])
-    raise RequestFailed(where + run.reason(), run)
+    return RequestFailed(where + run.reason(), run)
+
+
+def fail(run, words):
+    raise run_failure(run, words)
+
+
+def request_failed(document, request):
+    """Whether the document's errors name the request."""
+    return any(error.get('request') == request for error in document.get('errors', []))
 
 
 def whole_number(value, name, highest):
