@@ -134,8 +134,9 @@ def identified(identifier, address, ieee, straight, model=None, kernel=""):
     model that the table of Linux's PHY drivers names for it, what the
     kernel bound there (kernel_phy()'s text), and the OUI in both bit
     orders."""
+    kernel_line = f"{kernel}\n" if kernel else ""
     return (f"identifier: 0x{identifier:08x} at address {address}; model {identifier >> 4 & 0x3F}, "
-            f"revision {identifier & 0xF}\n{switch_cases.model_line(model)}{kernel and kernel + chr(10)}"
+            f"revision {identifier & 0xF}\n{switch_cases.model_line(model)}{kernel_line}"
             f"OUI: {ieee} in IEEE 802.3 bit order, the standard's; {straight} read straight, as some vendors give it\n")
 
 
@@ -597,12 +598,12 @@ GUESTS = [
                   [0x3000, 0x782D, 0x0007, 0xC0D1, 0x0DE1, 0x0F71, 0x0001] + [0] * 9)), basis=EMULATED_PHY),
               # A 10/100 PHY: register 4 alone, read back, then the restart;
               # phylib takes the write of register 4 as its own
-              # advertisement, and writes it again as it restarts.
+              # advertisement.
               Line("eth0 advertise 100FD,100HD,10FD", lan9118_info(LAN9118_SMSC[0], LAN9118_TEN_HALF_CLEARED),
                    basis=EMULATED_PHY),
               # QEMU 7.2's PHY keeps 100baseTx (bit 7) set whatever is
               # written: a write that clears it is not taken, and the port's
-              # writes end before the restart.
+              # writes end before zorvex's restart.
               Line("eth0 advertise 100FD,10FD", switch_cases.not_taken("advertise", 1, 4, 0x0dc1, 0x0d41) +
                    lan9118_info(LAN9118_SMSC[0], LAN9118_TEN_HALF_CLEARED), 255, basis=EMULATED_PHY),
               Line("eth0 advertise 1000FD", "advertise: 1000FD: the PHY at address 1 cannot do it\n", 255,
