@@ -129,12 +129,30 @@ class Guest:
     held: list = field(default_factory=list)
 
 
-def identified(identifier, address, ieee, straight):
-    """info's first two lines: the 32-bit identifier, where it was read, and
-    the OUI in both bit orders."""
+def identified(identifier, address, ieee, straight, model=None, kernel=""):
+    """info's first lines: the 32-bit identifier, where it was read, the
+    model that the table of Linux's PHY drivers names for it, what the
+    kernel bound there (kernel_phy()'s text), and the OUI in both bit
+    orders."""
+    kernel_line = f"{kernel}\n" if kernel else ""
     return (f"identifier: 0x{identifier:08x} at address {address}; model {identifier >> 4 & 0x3F}, "
-            f"revision {identifier & 0xF}\nOUI: {ieee} in IEEE 802.3 bit order, the standard's; {straight} read "
-            "straight, as some vendors give it\n")
+            f"revision {identifier & 0xF}\n{switch_cases.model_line(model)}{kernel_line}"
+            f"OUI: {ieee} in IEEE 802.3 bit order, the standard's; {straight} read straight, as some vendors give it\n")
+
+
+GENERIC_DRIVERS = ("Generic PHY", "Generic Clause 45 PHY")
+
+
+def kernel_phy(driver, phy_id, model=None):
+    """What info and scan tell of the PHY that the kernel registered at the
+    address: the text (info's line; scan appends it after "; ") and the JSON
+    members. The driver bound, the identifier the kernel read and, where a
+    generic driver stands in for the model that the table names, whose
+    driver that is."""
+    text = f"kernel: driver {driver}, identifier 0x{phy_id:08x}"
+    if driver in GENERIC_DRIVERS and model:
+        text += f", not the {' '.join(model)}'s: the vendor's driver is not in this kernel or did not bind"
+    return text, {"kernel_driver": driver, "kernel_phy_id": phy_id, "generic_driver": driver in GENERIC_DRIVERS}
 
 
 def MMD_AS_C22(phy, id1, id2):
@@ -204,7 +222,13 @@ def swphy_register(reg):
 
 def swphy_dump(interface, regs):
     return "".join(f"mii register {reg} is 0x{swphy_register(reg):04x}\n" if swphy_register(reg) is not None
-                   else f"SIOCGMIIREG on {interface} failed: Operation not permitted\n" for reg in regs)
+                   else switch_cases.refusal("SIOCGMIIREG", reg, "Operation not permitted", interface=interface)
+                   for reg in regs)
+
+
+def swphy_refused(register, device=None):
+    """A read that lan1's fixed PHY refuses (EPERM)."""
+    return switch_cases.refusal("SIOCGMIIREG", register, "Operation not permitted", device, "lan1")
 
 
 def name_refused(name, command):
@@ -215,8 +239,11 @@ def name_refused(name, command):
 
 # The view of a fixed PHY: its advertisement's 0xffff reads as every 10/100
 # ability, and its partner's without the acknowledge bit as none negotiated.
+# An identifier of 0 names no model; the port has no phydev, so nothing of
+# the kernel's PHY is told.
 SWPHY_VIEW = {
     "transceiver": True, "identifier": 0, "oui_ieee": "00-00-00", "oui_straight": "00-00-00", "model": 0, "revision": 0,
+    "vendor": None, "model_name": None,
     "auto_negotiation": True, "loopback": False, "power_down": False, "isolate": False, "link": True,
     "auto_negotiation_complete": True, "remote_fault": False, "jabber": False, "abilities": ["100baseTx-FD"],
     "advertised": ["100baseTx-FD", "100baseT4", "100baseTx", "10baseT-FD", "10baseT", "pause", "asym-pause"],
@@ -234,8 +261,8 @@ SWPHY_INFO = (identified(0, 0, "00-00-00", "00-00-00") +
 # to 3 of the switch's MDIO bus. A port's MII requests reach that bus
 # through phylink, so lan1 reaches every PHY of the switch by address.
 # swphy drops every write, and a write's read-back shows the register
-# unchanged: writes cannot be checked here, and are where they stick (the
-# e1000, the lan9118 and the switch driver's guests).
+# unchanged: the writes that zorvex reads back fail here, and are checked
+# where they stick (the e1000, the lan9118 and the switch driver's guests).
 DSA_LINES = [
     # The conduit is a dummy interface, which has no MII and no private
     # requests at all.
@@ -264,23 +291,40 @@ DSA_LINES = [
     switch_cases.End("watch", "TERM"),
     # lan4's PHY, through lan1.
     Line("lan1 reg 1 phy 3", "mii register 1 is 0x402c\n", basis=EMULATED_PHY),
-    # Dropped: BMCR reads back as it was.
+    # Dropped: BMCR reads back as it was. A plain write is only shown read
+    # back; a write of some bits, and advertise's, fail when the PHY did not
+    # take them (a read back of 0xffff after 0xfe3f).
     Line("lan1 reg 0 0x1340 phy 0", "mii register 0 is 0x1000\n", basis=EMULATED_PHY),
-    # The four PHYs answer; the bus's other addresses read 0xffff.
-    Line("lan1 scan", "".join(f"phy {a}: identifier 0x00000000, link up\n" for a in range(4)), basis=EMULATED_PHY),
+    Line("lan1 reg 4 0x0020/0x01e0 phy 0", "mii register 4 was 0xffff, is 0xffff\n" +
+         switch_cases.not_taken("reg", 0, 4, 0xffff, 0xfe3f), 255, basis=EMULATED_PHY),
+    Line("-j lan1 reg 4 0x0020/0x01e0 phy 0", switch_cases.not_taken("reg", 0, 4, 0xffff, 0xfe3f), 255,
+         stdout=switch_cases.json_text(switch_cases.report(
+             "reg", phy=0, interface="lan1", errors=[switch_cases.not_taken_entry(4)], register=4, before=0xffff,
+             written=0xfe3f, value=0xffff)), basis=EMULATED_PHY),
+    # Register 1 tells no extended status: register 4 alone, whose write
+    # (0xfd1f: 100baseTx-FD alone of the modes) is not taken. The port's
+    # writes end there; after the pause, the view as it stands.
+    Line("lan1 advertise 100FD", switch_cases.not_taken("advertise", 0, 4, 0xffff, 0xfd1f) + SWPHY_INFO, 255,
+         basis=EMULATED_PHY),
+    # The four PHYs answer; the bus's other addresses read 0xffff. An
+    # identifier of 0 names no model, and there is no phydev.
+    Line("lan1 scan", "".join(switch_cases.scanned(a, 0) for a in range(4)), basis=EMULATED_PHY),
+    # No PHY at address 4: register 0 reads 0xffff, which is no transceiver.
+    Line("lan1 link phy 4", "  No MII transceiver present!.\n", 255),
+    Line("--json lan1 link phy 4", "", 255, stdout=switch_cases.json_text(switch_cases.report(
+        "link", phy=4, interface="lan1", errors=[{"request": "SIOCGMIIREG", "register": 0, "errno": None,
+                                                  "message": "no MII transceiver present"}], transceiver=False))),
     # A clause-45 request (phy_id with 0x8000) at the port's own address:
     # the switch's bus refuses it, where an address with no PHY reads 0xffff.
     # A write is not sent once its identifier's read has failed; mmd-c22's
     # writes of 13 and 14 are dropped, and its read of 14 refused.
-    Line("lan1 mmd 1 0 phy 0", "SIOCGMIIREG on lan1 failed: Operation not permitted\n", 255),
+    Line("lan1 mmd 1 0 phy 0", swphy_refused(0, 1), 255),
     Line("lan1 mmd 1 0 phy 4", "mmd register 1.0 is 0xffff\n"),
-    Line("lan1 mmd 1 0 0x8000", "SIOCGMIIREG on lan1 failed: Operation not permitted\n", 255),
-    Line("--json lan1 mmd 1 0", "SIOCGMIIREG on lan1 failed: Operation not permitted\n", 255,
-         stdout=switch_cases.json_text(switch_cases.report(
-             "mmd", phy=0, interface="lan1", errors=[switch_cases.failure("SIOCGMIIREG", "EPERM",
-                                                                          "Operation not permitted")],
-             device=1, register=0))),
-    Line("lan1 mmd-c22 7 60", "SIOCGMIIREG on lan1 failed: Operation not permitted\n", 255),
+    Line("lan1 mmd 1 0 0x8000", swphy_refused(2, 1), 255),
+    Line("--json lan1 mmd 1 0", swphy_refused(0, 1), 255, stdout=switch_cases.json_text(switch_cases.report(
+        "mmd", phy=0, interface="lan1", errors=[switch_cases.failure("SIOCGMIIREG", "EPERM", "Operation not permitted",
+                                                                     register=0, device=1)], device=1, register=0))),
+    Line("lan1 mmd-c22 7 60", swphy_refused(14), 255),
     # No port has a phydev link: DSA attaches a port's PHY before it
     # registers the port's interface, and phylib makes the link only for an
     # interface already registered. The PHYs are devices of the switch's
@@ -308,24 +352,98 @@ DSA_MODULES = ["dsa_loop_bdinfo", "libphy", "fixed_phy", "llc", "stp", "bridge",
                # the module's load has returned.
                Shell("for i in $(seq 50); do [ -e /sys/class/net/lan4 ] && break; sleep 0.1; done")]
 
-def every_address(identifier, json=False):
+
+def every_address(identifier, model=None, json=False, kernel=None):
     """scan where every address answers with the one PHY there is: a driver
-    that does not pass the address on, or an emulated bus that ignores it."""
+    that does not pass the address on, or an emulated bus that ignores it.
+    kernel: (address, kernel_phy()) where the kernel registered the PHY."""
+    where, (text, fields) = kernel or (None, ("", {}))
     if json:
-        return switch_cases.json_text([switch_cases.report("scan", phy=address, identifier=identifier, link=True)
+        return switch_cases.json_text([switch_cases.scanned_json(address, identifier, model,
+                                                                 **(fields if address == where else {}))
                                        for address in range(32)])
-    return "".join(f"phy {address}: identifier 0x{identifier:08x}, link up\n" for address in range(32))
+    return "".join(switch_cases.scanned(address, identifier, model, f"; {text}" if address == where else "")
+                   for address in range(32))
 
 
 def nothing_read(errno, text):
     """scan's JSON where every address was refused: one document, with each
     refused request."""
-    return switch_cases.json_text(switch_cases.report("scan", errors=[switch_cases.failure("SIOCGMIIREG", errno, text)]
-                                                      * 32))
+    return switch_cases.json_text(switch_cases.report(
+        "scan", errors=[switch_cases.failure("SIOCGMIIREG", errno, text, register=1)] * 32))
 
 
 SCAN_REFUSED = "addresses 0-31 refused: Operation not permitted\n"
 
+
+# QEMU 7.2's e1000 PHY as info shows it, negotiated with QEMU's partner:
+# register 15 refused, register 9 answering with 1000baseT-FD advertised,
+# register 10 with the partner's 1000BASE-T.
+E1000_REFUSED_15 = switch_cases.refusal("SIOCGMIIREG", 15, "{EIO}")
+E1000_REFUSED_15_ENTRY = switch_cases.failure("SIOCGMIIREG", "EIO", "{EIO}", register=15)
+E1000_INFO = (E1000_REFUSED_15 + identified(0x01410C20, 0, "00-0A-C2", "00-50-43") +
+              "control: auto-negotiation on\nstatus: link up, auto-negotiation complete\n"
+              "abilities: 100baseTx-FD 100baseTx 10baseT-FD 10baseT (1000BASE-T unknown: register 15 refused)\n"
+              "advertised: 1000baseT-FD 100baseTx-FD 100baseTx 10baseT-FD 10baseT pause asym-pause\n"
+              "partner: 1000baseT-FD 1000baseT 100baseTx-FD 100baseTx 10baseT-FD 10baseT\n"
+              "media: 1000baseT-FD, negotiated\n")
+E1000_VIEW = {
+    "transceiver": True, "identifier": 0x01410C20, "oui_ieee": "00-0A-C2", "oui_straight": "00-50-43", "model": 2,
+    "revision": 0, "vendor": None, "model_name": None, "auto_negotiation": True, "loopback": False,
+    "power_down": False, "isolate": False, "link": True, "auto_negotiation_complete": True, "remote_fault": False,
+    "jabber": False, "abilities": ["100baseTx-FD", "100baseTx", "10baseT-FD", "10baseT"],
+    "abilities_unknown": ["1000baseT-FD", "1000baseT"],
+    "advertised": ["1000baseT-FD", "100baseTx-FD", "100baseTx", "10baseT-FD", "10baseT", "pause", "asym-pause"],
+    "partner": ["1000baseT-FD", "1000baseT", "100baseTx-FD", "100baseTx", "10baseT-FD", "10baseT"],
+    "partner_acknowledged": True, "gigabit": True, "media": "1000baseT-FD",
+}
+
+# QEMU 7.2's lan9118 PHY: SMSC's OUI in IEEE 802.3's order. Its partner's
+# register never has the acknowledge bit.
+SMSC_LAN911X = ("SMSC", "LAN911x")
+LAN9118_ADVERTISED = ["100baseTx-FD", "100baseTx", "10baseT-FD", "10baseT", "pause", "asym-pause"]
+LAN9118_TEN_HALF_CLEARED = ["100baseTx-FD", "100baseTx", "10baseT-FD", "pause", "asym-pause"]
+# What the kernel bound to it, before smsc.ko and after.
+LAN9118_GENERIC = kernel_phy("Generic PHY", 0x0007C0D1, SMSC_LAN911X)
+LAN9118_SMSC = kernel_phy("SMSC LAN911x Internal PHY", 0x0007C0D1, SMSC_LAN911X)
+
+
+def lan9118_info(kernel, advertised=LAN9118_ADVERTISED):
+    return (identified(0x0007C0D1, 1, "00-80-0F", "00-01-F0", SMSC_LAN911X, kernel) +
+            "control: auto-negotiation on\nstatus: link up, auto-negotiation complete\n"
+            "abilities: 100baseTx-FD 100baseTx 10baseT-FD 10baseT\n"
+            f"advertised: {' '.join(advertised)}\n"
+            "partner: 100baseTx-FD 100baseT4 10baseT-FD 10baseT pause asym-pause, not acknowledged\n"
+            "media: none, the partner has not acknowledged\n")
+
+
+def lan9118_kernel_lines(kernel):
+    """info and scan, in text and JSON, with the driver that the kernel
+    bound: they rest on the kernel's binding, and on the emulated PHY's
+    registers as the dump shows them."""
+    text, fields = kernel
+    view = {"transceiver": True, "identifier": 0x0007C0D1, "oui_ieee": "00-80-0F", "oui_straight": "00-01-F0",
+            "model": 13, "revision": 1, **switch_cases.model_fields(SMSC_LAN911X), **fields,
+            "auto_negotiation": True, "loopback": False, "power_down": False, "isolate": False, "link": True,
+            "auto_negotiation_complete": True, "remote_fault": False, "jabber": False,
+            "abilities": ["100baseTx-FD", "100baseTx", "10baseT-FD", "10baseT"], "advertised": LAN9118_ADVERTISED,
+            "partner": ["100baseTx-FD", "100baseT4", "10baseT-FD", "10baseT", "pause", "asym-pause"],
+            "partner_acknowledged": False, "gigabit": False, "media": None}
+    scan = {"identifier": 0x0007C0D1, "model": SMSC_LAN911X, "kernel": (1, kernel)}
+    return [Line("eth0 info", lan9118_info(text), basis=KERNEL),
+            Line("--json eth0 info", "", stdout=switch_cases.json_text(switch_cases.report("info", phy=1, **view)),
+                 basis=KERNEL),
+            Line("eth0 scan", every_address(**scan), basis=KERNEL),
+            Line("--json eth0 scan", "", stdout=every_address(**scan, json=True), basis=KERNEL)]
+
+
+MARVELL_88E1121R = ("Marvell", "88E1121R")
+E1000E_INFO = (identified(0x01410CB1, 1, "00-0A-C2", "00-50-43", MARVELL_88E1121R) +
+               "control: auto-negotiation on\nstatus: link up, auto-negotiation complete\n"
+               "abilities: 1000baseT-FD 1000baseT 100baseTx-FD 100baseTx 10baseT-FD 10baseT\n"
+               "advertised: 1000baseT-FD 100baseTx-FD 100baseTx 10baseT-FD 10baseT pause asym-pause\n"
+               "partner: 1000baseT-FD 1000baseT 100baseTx-FD 100baseT4 100baseTx 10baseT-FD 10baseT pause\n"
+               "media: 1000baseT-FD, negotiated\n")
 
 GUESTS = [
     Guest("x86-64 e1000", "amd64", "amd64", nic="e1000", modules=["e1000"], lines=[
@@ -334,7 +452,8 @@ GUESTS = [
         # The restart bit clears itself.
         Line("eth0 reg 0 0x1200", "mii register 0 is 0x1000\n", basis=EMULATED_PHY),
         # A success, and an unknown sub-command, with standard error closed.
-        # The value is the PHY's own, which the restart above brought back.
+        # The value is the e1000 driver's own advertisement, which it wrote
+        # back when register 0 was written with auto-negotiation on.
         Line("eth0 reg 4 0x0de1", "", stderr_closed=True, basis=EMULATED_PHY),
         Line("eth0 vport Enable", "", 1, stderr_closed=True),
         # No switch support: the driver refuses the port count.
@@ -350,28 +469,41 @@ GUESTS = [
         Line("eth0 link port 0", NOT_SWITCH + HELP["link"], 255),
         Line("eth0 link", "SIOCGMIIPHY on eth0 failed: Operation not permitted\n", 255, user="nobody"),
         Line("eth9 reg 1", "invalid interface name eth9\n" + HELP["reg"], 255),
-        # QEMU 7.2's e1000 PHY: Marvell's identifier, which is Marvell's OUI
-        # only when read straight. Register 1 tells extended status, but the
-        # PHY has no register 15: the view goes on without 1000BASE-T.
-        Line("eth0 info", "SIOCGMIIREG on eth0 failed: {EIO}\n"
-             + identified(0x01410C20, 0, "00-0A-C2", "00-50-43") +
-             "control: auto-negotiation on\nstatus: link up, auto-negotiation complete\n"
-             "abilities: 100baseTx-FD 100baseTx 10baseT-FD 10baseT\n"
-             "advertised: 100baseTx-FD 100baseTx 10baseT-FD 10baseT pause asym-pause\n"
-             "partner: 100baseTx-FD 100baseTx 10baseT-FD 10baseT\nmedia: 100baseTx-FD, negotiated\n", 255,
-             basis=EMULATED_PHY, pause=1),
+        # QEMU 7.2's e1000 PHY: Marvell's identifier (the 88E1011's, which
+        # no PHY driver of Linux 6.1 names), which is Marvell's OUI only
+        # when read straight. Register 1 tells extended status, but the PHY
+        # has no register 15: its refusal is told, register 9 that answers
+        # is the sign of 1000BASE-T, what the PHY itself can do there is
+        # unknown, and the run succeeds. Registers 9 and 10 hold 1000BASE-T
+        # with QEMU's partner.
+        Line("eth0 info", E1000_INFO, basis=EMULATED_PHY, pause=1),
+        Line("--json eth0 info", E1000_REFUSED_15, stdout=switch_cases.json_text(switch_cases.report(
+            "info", phy=0, errors=[E1000_REFUSED_15_ENTRY], **E1000_VIEW)), basis=EMULATED_PHY),
+        # The link report takes register 9 for the sign too, silently.
+        Line("eth0 media-type phy 0", switch_cases.negotiated("1000baseT-FD"), basis=EMULATED_PHY),
         # The vendor's registers when named; every register the PHY lacks is
         # refused, and the dump goes on.
         Line("eth0 dump 0-31", "".join(f"mii register {reg} is 0x{value:04x}\n" if value is not None
-                                       else "SIOCGMIIREG on eth0 failed: {EIO}\n" for reg, value in enumerate(
+                                       else switch_cases.refusal("SIOCGMIIREG", reg, "{EIO}")
+                                       for reg, value in enumerate(
                                            [0x1000, 0x796D, 0x0141, 0x0C20, 0x0DE1, 0x41E0, 0x0000, None, None,
                                             0x0E00, 0x3C00, None, None, None, None, None, 0x0B60, 0xAC00, None,
                                             None, 0x0170, 0x0000] + [None] * 10)), 255, basis=EMULATED_PHY),
         # Without privileges the MII requests are refused.
         Line("eth0 reg 4 0x01e1", "SIOCGMIIPHY on eth0 failed: Operation not permitted\n", 255, user="nobody"),
-        # The PHY has no register 15 though register 1 tells extended status:
-        # what it can do is unknown, and advertise writes nothing.
-        Line("eth0 advertise 100FD", "SIOCGMIIREG on eth0 failed: {EIO}\n", 255, basis=EMULATED_PHY),
+        # Register 15 refused, register 9 answers: advertise writes
+        # registers 4, 9 (1000BASE-T cleared) and 0, each read back as
+        # written. The e1000 driver, on the write of register 0 with
+        # auto-negotiation on, resets the NIC and writes its own
+        # advertisement into registers 4 and 9 again, every mode but
+        # 1000baseT: the view after the pause shows the driver's, as info's.
+        Line("eth0 advertise 100FD,10FD", E1000_INFO, basis=KERNEL),
+        Line("--json eth0 advertise 100FD,10FD", E1000_REFUSED_15, stdout=switch_cases.json_text(switch_cases.report(
+            "advertise", phy=0, errors=[E1000_REFUSED_15_ENTRY], **E1000_VIEW)), basis=KERNEL),
+        # A 1000BASE-T mode is refused before any write: with register 15
+        # refused, the PHY cannot be shown to do it. No JSON document.
+        *[Line(f"{json}eth0 advertise 1000FD", "advertise: 1000FD: the PHY at address 0 cannot be shown to do it: "
+               "register 15 was refused\n", 255, basis=EMULATED_PHY) for json in ("", "--json ")],
         # A masked write: the pause bits alone, off and back on.
         Line("eth0 reg 4 0/0x0c00", "mii register 4 was 0x0de1, is 0x01e1\n", basis=EMULATED_PHY),
         Line("eth0 reg 4 0x0c00/0x0c00", "mii register 4 was 0x01e1, is 0x0de1\n", basis=EMULATED_PHY),
@@ -398,44 +530,35 @@ GUESTS = [
         # It reads only the registers it keeps a copy of.
         Line("eth0 reg 31 0", "SIOCSMIIREG on eth0 failed: {EOPNOTSUPP}\nSIOCGMIIREG on eth0 failed: {EIO}\n",
              255),
-        # QEMU 7.2's e1000e PHY, which has extended status: 1000BASE-T
-        # negotiated with QEMU's partner.
-        Line("eth0 info",
-             identified(0x01410CB1, 1, "00-0A-C2", "00-50-43") +
-             "control: auto-negotiation on\nstatus: link up, auto-negotiation complete\n"
-             "abilities: 1000baseT-FD 1000baseT 100baseTx-FD 100baseTx 10baseT-FD 10baseT\n"
-             "advertised: 1000baseT-FD 100baseTx-FD 100baseTx 10baseT-FD 10baseT pause asym-pause\n"
-             "partner: 1000baseT-FD 1000baseT 100baseTx-FD 100baseT4 100baseTx 10baseT-FD 10baseT pause\n"
-             "media: 1000baseT-FD, negotiated\n", basis=EMULATED_PHY, pause=1),
+        # QEMU 7.2's e1000e PHY, the 88E1121R's identifier (revision 1),
+        # which has extended status: 1000BASE-T negotiated with QEMU's
+        # partner. The driver has no phylib: nothing of the kernel's.
+        Line("eth0 info", E1000E_INFO, basis=EMULATED_PHY, pause=1),
+        Line("eth0 media-type phy 1", switch_cases.negotiated("1000baseT-FD"), basis=EMULATED_PHY),
         Line("eth0 dump", "".join(f"mii register {reg} is 0x{value:04x}\n" if value is not None
-                                  else "SIOCGMIIREG on eth0 failed: {EIO}\n" for reg, value in enumerate(
+                                  else switch_cases.refusal("SIOCGMIIREG", reg, "{EIO}") for reg, value in enumerate(
                                       [0x1140, 0x796D, 0x0141, 0x0CB1, 0x0DE1, 0x47E0, 0x0004, None, None, 0x0E00,
                                        0x3C00, None, None, None, None, 0x3000])), 255, basis=EMULATED_PHY),
         # Registers 1 and 15 read, the write of register 4 refused: the port's
         # writes end there, and info's view shows what stands.
-        Line("eth0 advertise 100FD", "SIOCSMIIREG on eth0 failed: {EOPNOTSUPP}\n"
-             + identified(0x01410CB1, 1, "00-0A-C2", "00-50-43") +
-             "control: auto-negotiation on\nstatus: link up, auto-negotiation complete\n"
-             "abilities: 1000baseT-FD 1000baseT 100baseTx-FD 100baseTx 10baseT-FD 10baseT\n"
-             "advertised: 1000baseT-FD 100baseTx-FD 100baseTx 10baseT-FD 10baseT pause asym-pause\n"
-             "partner: 1000baseT-FD 1000baseT 100baseTx-FD 100baseT4 100baseTx 10baseT-FD 10baseT pause\n"
-             "media: 1000baseT-FD, negotiated\n", 255, basis=EMULATED_PHY),
-        Line("eth0 reg 4 0/0x0c00", "SIOCSMIIREG on eth0 failed: {EOPNOTSUPP}\nmii register 4 was 0x0de1, is 0x0de1\n",
-             255, basis=EMULATED_PHY),
+        Line("eth0 advertise 100FD", switch_cases.refusal("SIOCSMIIREG", 4, "{EOPNOTSUPP}") + E1000E_INFO, 255,
+             basis=EMULATED_PHY),
+        Line("eth0 reg 4 0/0x0c00", switch_cases.refusal("SIOCSMIIREG", 4, "{EOPNOTSUPP}") +
+             "mii register 4 was 0x0de1, is 0x0de1\n", 255, basis=EMULATED_PHY),
         *MMD_AS_C22(1, 0x0141, 0x0CB1),
         # Its copy of the PHY's registers stands at every address.
         Line("eth0 reg 2 phy 7", "mii register 2 is 0x0141\n", basis=EMULATED_PHY),
-        Line("eth0 scan", every_address(0x01410CB1), basis=EMULATED_PHY),
+        Line("eth0 scan", every_address(0x01410CB1, MARVELL_88E1121R), basis=EMULATED_PHY),
         *phydev("eth0"),
     ]),
     Guest("x86-64 pcnet", "amd64", "amd64", nic="pcnet", modules=["mii", "pcnet32"], lines=[
         # No MII at all: the PHY address is refused, and nothing is written.
         Line("eth0 reg 4 0x01e1", "SIOCGMIIPHY on eth0 failed: {EOPNOTSUPP}\n", 255),
         Line("eth0 info", "SIOCGMIIPHY on eth0 failed: {EOPNOTSUPP}\n", 255),
-        Line("eth0 mmd 1 0 phy 1", "SIOCGMIIREG on eth0 failed: {EOPNOTSUPP}\n", 255),
+        Line("eth0 mmd 1 0 phy 1", switch_cases.refusal("SIOCGMIIREG", 0, "{EOPNOTSUPP}", 1), 255),
         # phy N asks no PHY address: the read itself is refused, and scan's
         # every read, so that scan fails.
-        Line("eth0 reg 1 phy 1", "SIOCGMIIREG on eth0 failed: {EOPNOTSUPP}\n", 255),
+        Line("eth0 reg 1 phy 1", switch_cases.refusal("SIOCGMIIREG", 1, "{EOPNOTSUPP}"), 255),
         Line("eth0 scan", "addresses 0-31 refused: {EOPNOTSUPP}\n", 255),
         Line("--json eth0 scan", "addresses 0-31 refused: {EOPNOTSUPP}\n", 255,
              stdout=nothing_read("EOPNOTSUPP", "{EOPNOTSUPP}")),
@@ -446,8 +569,12 @@ GUESTS = [
     Guest("armhf vexpress-a9 lan9118", "armmp", "armhf", nic="lan9118", modules=["libphy", "smsc911x"],
           held=["smsc"], lines=[
               # With no driver of its own for the PHY when the interface
-              # came up, phylib bound its generic one.
+              # came up, phylib bound its generic one. zorvex tells it in
+              # info and, at the address the kernel registered, in scan:
+              # the generic driver stands in for the model that the table
+              # names.
               *phydev("eth0", LAN9118_LINK, "0x0007c0d1", "Generic PHY"),
+              *lan9118_kernel_lines(LAN9118_GENERIC),
               # smsc911x lets its PHY go while the interface is down: no link
               # then, and the PHY's own driver, loaded, binds to it at once;
               # up again, the interface attaches it with that driver.
@@ -458,6 +585,8 @@ GUESTS = [
                    stdout="/sys/bus/mdio_bus/drivers/SMSC LAN911x Internal PHY\n", shell=True),
               Shell("ip link set eth0 up"),
               *phydev("eth0", LAN9118_LINK, "0x0007c0d1", "SMSC LAN911x Internal PHY"),
+              # Now the vendor's driver, and nothing stands in.
+              *lan9118_kernel_lines(LAN9118_SMSC),
               # The 32-bit request block reaches a real 32-bit kernel's driver.
               Line("eth0 reg 4 0x01e1", "mii register 4 is 0x01e1\n", basis=EMULATED_PHY),
               Line("eth0 reg 4 0x0de1", "mii register 4 is 0x0de1\n", basis=EMULATED_PHY),
@@ -465,27 +594,18 @@ GUESTS = [
               Line("eth0 reg 1", refused_count("reg"), 255),
               Line("eth0 link", "Link is up\n", basis=EMULATED_PHY),
               Line("eth9 reg 1", "invalid interface name eth9\n" + HELP["reg"], 255),
-              # QEMU 7.2's lan9118 PHY: SMSC's OUI in IEEE 802.3's order. Its
-              # partner's register never has the acknowledge bit.
-              Line("eth0 info",
-                   identified(0x0007C0D1, 1, "00-80-0F", "00-01-F0") +
-                   "control: auto-negotiation on\nstatus: link up, auto-negotiation complete\n"
-                   "abilities: 100baseTx-FD 100baseTx 10baseT-FD 10baseT\n"
-                   "advertised: 100baseTx-FD 100baseTx 10baseT-FD 10baseT pause asym-pause\n"
-                   "partner: 100baseTx-FD 100baseT4 10baseT-FD 10baseT pause asym-pause, not acknowledged\n"
-                   "media: none, the partner has not acknowledged\n", basis=EMULATED_PHY),
               Line("eth0 dump", "".join(f"mii register {reg} is 0x{value:04x}\n" for reg, value in enumerate(
                   [0x3000, 0x782D, 0x0007, 0xC0D1, 0x0DE1, 0x0F71, 0x0001] + [0] * 9)), basis=EMULATED_PHY),
-              # A 10/100 PHY: register 4 alone, then the restart; phylib takes
-              # the write of register 4 as its own advertisement. QEMU 7.2's
-              # PHY keeps 100baseTx (bit 7) set whatever is written.
-              Line("eth0 advertise 100FD,10FD",
-                   identified(0x0007C0D1, 1, "00-80-0F", "00-01-F0") +
-                   "control: auto-negotiation on\nstatus: link up, auto-negotiation complete\n"
-                   "abilities: 100baseTx-FD 100baseTx 10baseT-FD 10baseT\n"
-                   "advertised: 100baseTx-FD 100baseTx 10baseT-FD pause asym-pause\n"
-                   "partner: 100baseTx-FD 100baseT4 10baseT-FD 10baseT pause asym-pause, not acknowledged\n"
-                   "media: none, the partner has not acknowledged\n", basis=EMULATED_PHY),
+              # A 10/100 PHY: register 4 alone, read back, then the restart;
+              # phylib takes the write of register 4 as its own
+              # advertisement.
+              Line("eth0 advertise 100FD,100HD,10FD", lan9118_info(LAN9118_SMSC[0], LAN9118_TEN_HALF_CLEARED),
+                   basis=EMULATED_PHY),
+              # QEMU 7.2's PHY keeps 100baseTx (bit 7) set whatever is
+              # written: a write that clears it is not taken, and the port's
+              # writes end before zorvex's restart.
+              Line("eth0 advertise 100FD,10FD", switch_cases.not_taken("advertise", 1, 4, 0x0dc1, 0x0d41) +
+                   lan9118_info(LAN9118_SMSC[0], LAN9118_TEN_HALF_CLEARED), 255, basis=EMULATED_PHY),
               Line("eth0 advertise 1000FD", "advertise: 1000FD: the PHY at address 1 cannot do it\n", 255,
                    basis=EMULATED_PHY),
               # The pause bits, kept, and the modes back.
@@ -496,8 +616,6 @@ GUESTS = [
               # The driver passes the address on, and QEMU's lan9118 answers
               # every address with its one PHY.
               Line("eth0 reg 2 phy 7", "mii register 2 is 0x0007\n", basis=EMULATED_PHY),
-              Line("eth0 scan", every_address(0x0007C0D1), basis=EMULATED_PHY),
-              Line("--json eth0 scan", "", stdout=every_address(0x0007C0D1, json=True), basis=EMULATED_PHY),
               Line("eth0 scan", SCAN_REFUSED, 255, user="nobody"),
           ]),
     # The module's interfaces have no phydev: it drives its PHYs itself.

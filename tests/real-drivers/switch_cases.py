@@ -124,8 +124,36 @@ def report(command, port=None, phy=None, errors=(), interface="eth0", **fields):
             **fields}
 
 
-def failure(request, errno, message):
-    return {"request": request, "errno": errno, "message": message}
+def failure(request, errno, message, register=None, device=None):
+    """A JSON report's entry for a refused request, its members in zorvex's
+    order: the register named (an MMD's with its device) but for
+    SIOCGMIIPHY's."""
+    where = {} if device is None else {"device": device}
+    if register is not None:
+        where["register"] = register
+    return {"request": request, **where, "errno": errno, "message": message}
+
+
+def refusal(request, register, text, device=None, interface="eth0"):
+    """A refused request as a line of zorvex's own tells it, naming the
+    register (an MMD's by clause 45 as DEVICE.REGISTER); the lines of
+    media-type, phy-reset, reg and vport without phy N, port all or a
+    VALUE/MASK tell it without."""
+    where = register if device is None else f"{device}.{register}"
+    return f"{request} of register {where} on {interface} failed: {text}\n"
+
+
+def not_taken(command, phy, register, reads, written, device=None):
+    """A write that the request took and the PHY did not: its read back."""
+    where = register if device is None else f"{device}.{register}"
+    return (f"{command}: the PHY at address {phy} did not take the write: register {where} reads 0x{reads:04x} "
+            f"after 0x{written:04x}\n")
+
+
+def not_taken_entry(register, device=None):
+    where = {} if device is None else {"device": device}
+    return {"request": "SIOCSMIIREG", **where, "register": register, "errno": None,
+            "message": "the PHY did not take the write"}
 
 
 def every_port(command, fields, interface="eth0"):
@@ -147,9 +175,39 @@ def mii_refused_json(command, port=None, interface="eth0"):
         command, port, interface=interface, errors=[failure("SIOCGMIIPHY", "EPERM", "Operation not permitted")])))
 
 
+# The vendor and the model that the table of Linux's PHY drivers names
+# for an identifier; None where it names none.
+MARVELL_88E1510 = ("Marvell", "88E1510")
+
+
+def model_line(model):
+    """info's line of the model, after the identifier's."""
+    return f"PHY: {' '.join(model)}\n" if model else "PHY: unknown model\n"
+
+
+def model_fields(model):
+    vendor, name = model or (None, None)
+    return {"vendor": vendor, "model_name": name}
+
+
+def scanned(address, identifier, model=None, kernel=""):
+    """scan's line for a PHY that answers, its link up; kernel: what the
+    kernel registered at that address, as zorvex appends it."""
+    named = " ".join(model) if model else "unknown model"
+    return f"phy {address}: identifier 0x{identifier:08x}, {named}, link up{kernel}\n"
+
+
+def scanned_json(address, identifier, model=None, interface="eth0", **kernel):
+    return report("scan", phy=address, interface=interface, identifier=identifier, **model_fields(model), link=True,
+                  **kernel)
+
+
 # A line that names its PHY by address asks no PHY address: the kernel
 # refuses the first register read instead, and scan's every read.
-PHY_READ_REFUSED = Expect("SIOCGMIIREG on eth0 failed: Operation not permitted\n", 255, KERNEL)
+def phy_read_refused(register, device=None):
+    return Expect(refusal("SIOCGMIIREG", register, "Operation not permitted", device), 255, KERNEL)
+
+
 SCAN_REFUSED = Expect("addresses 0-31 refused: Operation not permitted\n", 255, KERNEL)
 
 
@@ -176,8 +234,8 @@ def forced_fields(speed, duplex):
     return {"transceiver": True, "auto_negotiation": False, "speed": speed, "duplex": duplex, "link": True}
 
 
-READ_FAILED = "SIOCGMIIREG on eth0 failed: {EIO}\n"
-WRITE_FAILED = "SIOCSMIIREG on eth0 failed: {EOPNOTSUPP}\n"
+READ_FAILED = refusal("SIOCGMIIREG", 1, "{EIO}")
+CONTROL_WRITE_FAILED = refusal("SIOCSMIIREG", 0, "{EOPNOTSUPP}")
 
 
 def mmd_line(dev, reg, number):
@@ -188,9 +246,18 @@ def mmd_value(dev, reg, number):
     return Expect(mmd_line(dev, reg, number))
 
 
-# The write rule's refusal, for a device and a PHY address.
+# The write rule's refusal, for a device and a PHY address, and its JSON
+# entry, for the register that was not written.
 NOT_CLAUSE_45 = "mmd: not written: device {} of PHY {} reads as clause 22 does; the bus may not speak clause 45\n"
-C45_REFUSED = "SIOCGMIIREG on eth0 failed: {EOPNOTSUPP}\n"
+
+
+def not_clause_45_entry(device, register):
+    return {"request": "SIOCSMIIREG", "device": device, "register": register, "errno": None,
+            "message": "not written: the device reads as clause 22 does; the bus may not speak clause 45"}
+
+
+def c45_refused(device, register):
+    return refusal("SIOCGMIIREG", register, "{EOPNOTSUPP}", device)
 
 
 # What a UTC time of watch's stands as.
@@ -322,13 +389,13 @@ ROWS = [
         set={"fail_request": SIOCGMIIREG, "fail_errno": EIO}),
     Row("--json eth0 reg 1 port all",
         Expect(READ_FAILED * 4, 255, stdout=every_port("reg", lambda p: {
-            "errors": [failure("SIOCGMIIREG", "EIO", "{EIO}")], "register": 1})),
+            "errors": [failure("SIOCGMIIREG", "EIO", "{EIO}", register=1)], "register": 1})),
         mii_refused_json("reg"), set={"fail_request": SIOCGMIIREG, "fail_errno": EIO}),
-    Row("eth0 media-type 10FD port all", Expect(under_headers(lambda p: WRITE_FAILED + NEGOTIATED_UP), 255),
+    Row("eth0 media-type 10FD port all", Expect(under_headers(lambda p: CONTROL_WRITE_FAILED + NEGOTIATED_UP), 255),
         mii_refused(), set={"fail_request": SIOCSMIIREG, "fail_errno": EOPNOTSUPP}),
     Row("--json eth0 media-type 10FD port all",
-        Expect(WRITE_FAILED * 4, 255, stdout=every_port("media-type", lambda p: {
-            "errors": [failure("SIOCSMIIREG", "EOPNOTSUPP", "{EOPNOTSUPP}")], "option": "10FD",
+        Expect(CONTROL_WRITE_FAILED * 4, 255, stdout=every_port("media-type", lambda p: {
+            "errors": [failure("SIOCSMIIREG", "EOPNOTSUPP", "{EOPNOTSUPP}", register=0)], "option": "10FD",
             **negotiated_fields("100baseTx-FD")})),
         mii_refused_json("media-type"), set={"fail_request": SIOCSMIIREG, "fail_errno": EOPNOTSUPP}),
     # The link as the exit status: 3 when one is down. link_down takes the
@@ -388,12 +455,14 @@ ROWS = [
     Row("eth0 mmd 7 3 port 1", mmd_value(7, 3, 0x0010), mii_refused()),
     Row("eth0 mmd 7 4 0x0021 port 1", Expect(NOT_CLAUSE_45.format(7, 0x11), 255), mii_refused()),
     Row("eth0 reg 4 port 1", value(4, 0x01e1), mii_refused()),
-    # Ports 2 and 3 refuse clause 45; a write is not sent after the refusal.
-    Row("eth0 mmd 1 0 port 2", Expect(C45_REFUSED, 255), mii_refused()),
-    Row("eth0 mmd 1 0 0 port 3", Expect(C45_REFUSED, 255), mii_refused()),
+    # Ports 2 and 3 refuse clause 45; a write is not sent after the refusal
+    # of the identifier's read.
+    Row("eth0 mmd 1 0 port 2", Expect(c45_refused(1, 0), 255), mii_refused()),
+    Row("eth0 mmd 1 0 0 port 3", Expect(c45_refused(1, 2), 255), mii_refused()),
     Row("eth0 mmd 9 0 1 port 0", Expect("mmd: not written: device 9 of PHY 16 does not answer\n", 255), mii_refused()),
     Row("eth0 mmd 3 20 0x0006 port all", Expect(under_headers(lambda p: [
-        mmd_line(3, 20, 0x0006), NOT_CLAUSE_45.format(3, 0x11), C45_REFUSED, C45_REFUSED][p]), 255), mii_refused()),
+        mmd_line(3, 20, 0x0006), NOT_CLAUSE_45.format(3, 0x11), c45_refused(3, 2), c45_refused(3, 2)][p]), 255),
+        mii_refused()),
     Row("--json eth0 mmd-c22 7 60-61 port all", Expect("", stdout=every_port("mmd-c22", lambda p: {
         "device": 7, "registers": [{"register": 60, "value": 2}, {"register": 61, "value": 0 if p == 1 else 2}]})),
         mii_refused_json("mmd-c22")),
@@ -401,28 +470,27 @@ ROWS = [
         Expect("", stdout=json_text(report("mmd", 0, 0x10, device=7, written=6, register=60, value=6))),
         mii_refused_json("mmd", port=0)),
     Row("--json eth0 mmd 7 4 0x0021 port 1",
-        Expect(NOT_CLAUSE_45.format(7, 0x11), 255, stdout=json_text(report("mmd", 1, 0x11, device=7, register=4))),
+        Expect(NOT_CLAUSE_45.format(7, 0x11), 255, stdout=json_text(report(
+            "mmd", 1, 0x11, errors=[not_clause_45_entry(7, 4)], device=7, register=4))),
         mii_refused_json("mmd", port=1)),
     # phy N asks no PHY address: the kernel refuses the register read itself.
-    Row("eth0 mmd 1 3 phy 16", mmd_value(1, 3, 0x0011),
-        Expect("SIOCGMIIREG on eth0 failed: Operation not permitted\n", 255, KERNEL)),
+    Row("eth0 mmd 1 3 phy 16", mmd_value(1, 3, 0x0011), phy_read_refused(3, device=1)),
     # phy N: the PHY at that address of the switch's bus, without the port
     # count or the PHY address; an address that no port has reads 0xffff.
     # The kernel still refuses the caller without privileges, at the read.
-    Row("eth0 reg 1 phy 17", value(1, 0x782d), PHY_READ_REFUSED),
-    Row("eth0 reg 1 phy 5", value(1, 0xffff), PHY_READ_REFUSED),
-    Row("eth0 media-type phy 17", Expect(NEGOTIATED_UP), PHY_READ_REFUSED),
+    Row("eth0 reg 1 phy 17", value(1, 0x782d), phy_read_refused(1)),
+    Row("eth0 reg 1 phy 5", value(1, 0xffff), phy_read_refused(1)),
+    Row("eth0 media-type phy 17", Expect(NEGOTIATED_UP), phy_read_refused(0)),
     Row("--json eth0 link phy 18", Expect("", stdout=json_text(report("link", phy=18, transceiver=True, link=True))),
-        Expect(PHY_READ_REFUSED.stderr, 255, KERNEL, stdout=json_text(report(
-            "link", phy=18, errors=[failure("SIOCGMIIREG", "EPERM", "Operation not permitted")])))),
+        Expect(phy_read_refused(0).stderr, 255, KERNEL, stdout=json_text(report(
+            "link", phy=18, errors=[failure("SIOCGMIIREG", "EPERM", "Operation not permitted", register=0)])))),
     # scan: the module answers every address, and its ports' PHYs are the
     # ones there.
-    Row("eth0 scan", Expect("".join(f"phy {a}: identifier 0x7a7a0010, link up\n" for a in range(16, 20))),
+    Row("eth0 scan", Expect("".join(scanned(a, 0x7A7A0010) for a in range(16, 20))),
         SCAN_REFUSED),
-    Row("--json eth0 scan", Expect("", stdout=json_text([report("scan", phy=a, identifier=0x7A7A0010, link=True)
-                                                         for a in range(16, 20)])),
+    Row("--json eth0 scan", Expect("", stdout=json_text([scanned_json(a, 0x7A7A0010) for a in range(16, 20)])),
         Expect(SCAN_REFUSED.stderr, 255, KERNEL, stdout=json_text(report(
-            "scan", errors=[failure("SIOCGMIIREG", "EPERM", "Operation not permitted")] * 32)))),
+            "scan", errors=[failure("SIOCGMIIREG", "EPERM", "Operation not permitted", register=1)] * 32)))),
 ]
 
 
@@ -444,12 +512,15 @@ def mmd_registers(dev, values, first=0):
 
 
 def gigabit_info(identifier, address):
-    """info's view of a gigabit PHY of the module, negotiated with its partner."""
-    oui = {0x01410dd1: ("00-0A-C2", "00-50-43"), 0x7a7a0020: ("78-79-01", "1E-9E-80")}[identifier]
+    """info's view of a gigabit PHY of the module, negotiated with its partner.
+    The module has no phydev: nothing of the kernel's."""
+    oui, model = {0x01410dd1: (("00-0A-C2", "00-50-43"), MARVELL_88E1510),
+                  0x7a7a0020: (("78-79-01", "1E-9E-80"), None)}[identifier]
     return Expect(
         f"identifier: 0x{identifier:08x} at address {address}; model {identifier >> 4 & 0x3F}, revision "
-        f"{identifier & 0xF}\nOUI: {oui[0]} in IEEE 802.3 bit order, the standard's; {oui[1]} read straight, as some "
-        "vendors give it\ncontrol: auto-negotiation on\nstatus: link up, auto-negotiation complete\n"
+        f"{identifier & 0xF}\n{model_line(model)}OUI: {oui[0]} in IEEE 802.3 bit order, the standard's; {oui[1]} "
+        "read straight, as some vendors give it\ncontrol: auto-negotiation on\nstatus: link up, auto-negotiation "
+        "complete\n"
         "abilities: 1000baseT-FD 1000baseT 100baseTx-FD 100baseTx 10baseT-FD 10baseT\n"
         "advertised: 1000baseT-FD 1000baseT 100baseTx-FD 100baseTx 10baseT-FD 10baseT\n"
         "partner: 1000baseT-FD 1000baseT 100baseTx-FD 100baseTx 10baseT-FD 10baseT pause\n"
@@ -470,6 +541,8 @@ def six(args, expect):
 PAGED_ROWS = [
     six("eth0 dump 0-3 port 4", registers([*GIGABIT, *PAGED_ID])),
     six("eth0 info port 4", gigabit_info(0x01410dd1, 0x14)),
+    # Registers 15, 9 and 10 tell the link's 1000BASE-T.
+    six("eth0 media-type port 4", Expect(negotiated("1000baseT-FD"))),
     six("eth0 reg 22 port 4", value(22, 0)),
     six("eth0 reg 22 0x0002 port 4", value(22, 2)),
     # zorvex takes a status register of 0 for no PHY.
@@ -497,7 +570,7 @@ PAGED_ROWS = [
     # PMA/PMD device.
     six("eth0 mmd-c22 3 20 port 4", mmd_value(3, 20, 0x0006)),
     six("eth0 mmd-c22 1 2 port 4", mmd_value(1, 2, 0xffff)),
-    six("eth0 mmd 3 20 port 4", Expect(C45_REFUSED, 255)),
+    six("eth0 mmd 3 20 port 4", Expect(c45_refused(3, 20), 255)),
 ]
 
 # Port 5's PHY, on a bus that speaks clause 45: MMDs 1, 3 and 7 with the
@@ -524,6 +597,7 @@ MULTIGIG_ROWS = [
     # negotiation, it is there again.
     six("eth0 reg 0 0x0140 port 5", value(0, 0x0140)),
     six("eth0 dump 9-10 port 5", registers([0x0300, 0], 9)),
+    six("eth0 media-type port 5", Expect(forced(1000, "full"))),
     six("eth0 reg 0 0x1140 port 5", value(0, 0x1140)),
     six("eth0 reg 10 port 5", value(10, 0x3c00)),
     # 10GBASE-T alone advertised: the partner still offers every mode.
@@ -548,15 +622,17 @@ MULTIGIG_ROWS = [
     six("eth0 mmd 7 0 0x3200 port 5", mmd_value(7, 0, 0x3000)),
     six("eth0 mmd 3 1 port 5", mmd_value(3, 1, 0x0002)),
     six("eth0 mmd 3 1 port 5", mmd_value(3, 1, 0x0006)),
-    # The partner's registers are the PHY's own: a write is lost.
-    six("eth0 mmd 7 19 0 port 5", mmd_value(7, 19, 0x45e1)),
+    # The partner's registers are the PHY's own: a write is lost, and the
+    # read back says so.
+    six("eth0 mmd 7 19 0 port 5", Expect(mmd_line(7, 19, 0x45e1) + not_taken("mmd", 0x15, 19, 0x45e1, 0, device=7),
+                                         255)),
     # A device's reset bit clears itself, and brings the device's registers
     # back: 10GBASE-T alone no more.
     six("eth0 mmd 7 0 0x8000 port 5", mmd_value(7, 0, 0x3000)),
     six("eth0 mmd 7 32 port 5", mmd_value(7, 32, 0x1180)),
     # The six ports' PHYs on the bus.
-    six("eth0 scan", Expect("".join(f"phy {a}: identifier 0x7a7a0010, link up\n" for a in range(16, 20)) +
-                            "phy 20: identifier 0x01410dd1, link up\nphy 21: identifier 0x7a7a0020, link up\n")),
+    six("eth0 scan", Expect("".join(scanned(a, 0x7A7A0010) for a in range(16, 20)) +
+                            scanned(20, 0x01410DD1, MARVELL_88E1510) + scanned(21, 0x7A7A0020))),
     # Its cable out: the link is down by clause 45, and by clause 22, where
     # the drop latched.
     Row("eth0 mmd 1 1 port 5", mmd_value(1, 1, 0x0002), ROOT_ONLY, set={**SIX, "link_down": 0b100000}),
