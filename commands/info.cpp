@@ -50,28 +50,15 @@ constexpr view_flag view_flags[] = {
 };
 constexpr int flags_before_columns = 8;
 
-// A column of abilities, a bit for each row: a member, or in text a line of
-// its own (unended).
+const char* ability_name(int row)
+{
+    return abilities[row].name;
+}
+
+// A column of abilities: a member, or in text a line of its own (unended).
 void write_abilities(const char* key, unsigned held, bool json)
 {
-    if (json) {
-        json_key(key);
-        json_open('[');
-    } else {
-        fprintf(stderr, "\n%s:", key);
-    }
-    for (int row = 0; row < ability_count; ++row) {
-        if ((held >> row & 1) == 0)
-            continue;
-        if (json)
-            json_string(abilities[row].name);
-        else
-            fprintf(stderr, " %s", abilities[row].name);
-    }
-    if (json)
-        json_close(']');
-    else if (held == 0)
-        fputs(" none", stderr);
+    write_mode_list(key, held, ability_name, ability_count, json);
 }
 
 // The identifier as kernel PHY drivers match on it, the model that it
@@ -163,20 +150,26 @@ void write_media(const phy_registers* phy, bool json)
     }
 }
 
-// The decoded view, in the report's form.
+// The decoded view, in the report's form: by clause 22, and by clause 45
+// where the PHY has it, each under its header then.
 void write_info(const info_view* state)
 {
     bool json = json_report();
+    bool clause45 = state->clause45.probe.present;
+    const unsigned short* regs = state->phy.regs;
     if (json)
         json_field_bool("transceiver", state->transceiver);
-    if (!state->transceiver) {
-        if (!json)
-            fputs("  No MII transceiver present!.\n", stderr);
-        return;
+    if (state->transceiver) {
+        if (clause45 && !json)
+            fputs("clause 22:\n", stderr);
+        write_identifier(state, json);
+        write_view_rows(state, json);
+        write_media(&state->phy, json);
+    } else if (!clause45 && !json) {
+        fputs("  No MII transceiver present!.\n", stderr);
     }
-    write_identifier(state, json);
-    write_view_rows(state, json);
-    write_media(&state->phy, json);
+    if (clause45)
+        write_clause45(&state->clause45, state->address, regs[MII_CTRL1000], regs[MII_STAT1000], json);
 }
 
 } // namespace
@@ -233,6 +226,8 @@ bool read_info(int sock, ifreq* block, int phy, bool on_bus, info_view* state)
         state->transceiver = regs[MII_BMCR] != 0xFFFF && regs[MII_BMSR] != 0;
     }
     bool read_all = !state->transceiver || read_gigabit(sock, block, phy, state);
+    if (read_all && (!state->transceiver || state->gigabit))
+        read_all = read_clause45(sock, block, phy, &state->clause45);
     if (state->transceiver) {
         state->model_known =
             find_phy_model(static_cast<uint32_t>(regs[MII_PHYSID1]) << 16 | regs[MII_PHYSID2], &state->model);
@@ -280,7 +275,7 @@ void port_json(const void* state)
 // abilities, its partner's, and the media, decoded.
 int handle_info(int sock, ifreq* block, const command_entry* entry, char** argv)
 {
-    constexpr word_rules rules = {0, 0, false, nullptr};
+    constexpr word_rules rules = {0, 0, false, false, nullptr};
     command_words words;
     if (!read_command_words(entry, &argv[3], &rules, &words))
         return -1;

@@ -3,7 +3,9 @@
 #include "commands/common/phy_target.h"
 #include "commands/common/poll_clock.h"
 #include "commands/handlers.h"
+#include "phy/clause45_phy.h"
 #include "phy/driver_requests.h"
+#include "phy/gigabit_registers.h"
 #include "phy/link_status.h"
 #include "phy/mii_access.h"
 #include "report/json_writer.h"
@@ -21,6 +23,7 @@ constexpr int poll_interval_ms = 250;
 constexpr int link_down_status = 3;
 
 struct link_probe {
+    bool clause45;    // decided at the first poll: the link is the PCS's
     bool read;
     bool transceiver; // as the link status report tells it
     int absent_by;    // where none answers: the register that told, 0 or 1
@@ -29,37 +32,57 @@ struct link_probe {
     request_failure failure; // the read that failed
 };
 
+// Whether a read failed: then its failure is kept for the port's report.
+bool refused(int value, link_probe* probe)
+{
+    if (value >= 0)
+        return false;
+    probe->failed = true;
+    probe->failure = last_request_failure();
+    return true;
+}
+
 // One poll of a port, without messages: a failure is told with the port's
 // report. The first poll also asks whether a PHY answers at all: the link
 // bit of a bus where nothing answers reads 1 (0xFFFF), and a boot script
-// waiting on it must not go on without a PHY. The status register's link
-// bit latches low: the first read clears a past drop, the second tells the
+// waiting on it must not go on without a PHY. Where clause 22 shows none,
+// or a PHY with 1000BASE-T, it asks clause 45 too: a multi-gigabit PHY's
+// link is its PCS's (clause45_phy.h). The status register's link bit
+// latches low: the first read clears a past drop, the second tells the
 // state now.
 void probe_link(int sock, ifreq* block, int phy, bool first_poll, link_probe* probe)
 {
-    *probe = {false, true, 0, false, false, {}};
+    *probe = {probe->clause45, false, true, 0, false, false, {}};
+    int status = 0;
+    int reads = 2;
     if (first_poll) {
         int control = mii_try_read_register(sock, block, phy, MII_BMCR);
-        if (control < 0) {
-            probe->failed = true;
-            probe->failure = last_request_failure();
+        if (refused(control, probe))
             return;
-        }
         probe->transceiver = control != 0xFFFF;
         probe->absent_by = MII_BMCR;
-    }
-    int status = 0;
-    for (int read = 0; read < 2 && probe->transceiver; ++read) {
-        status = mii_try_read_register(sock, block, phy, MII_BMSR);
-        if (status < 0) {
-            probe->failed = true;
-            probe->failure = last_request_failure();
-            return;
-        }
-        if (read == 0 && first_poll && status == 0) {
-            probe->transceiver = false;
+        if (probe->transceiver) {
+            status = mii_try_read_register(sock, block, phy, MII_BMSR);
+            if (refused(status, probe))
+                return;
+            probe->transceiver = status != 0;
             probe->absent_by = MII_BMSR;
+            reads = 1;
         }
+        if (!probe->transceiver || probe_gigabit(sock, block, phy, status).sign != gigabit_sign::none)
+            probe->clause45 = probe_clause45(sock, block, phy).present;
+        probe->transceiver = probe->transceiver || probe->clause45;
+    }
+    if (probe->clause45) {
+        int link = read_clause45_link(sock, block, phy, false);
+        if (refused(link, probe))
+            return;
+        status = link == 1 ? BMSR_LSTATUS : 0;
+    }
+    for (int read = 0; read < reads && probe->transceiver && !probe->clause45; ++read) {
+        status = mii_try_read_register(sock, block, phy, MII_BMSR);
+        if (refused(status, probe))
+            return;
     }
     probe->read = true;
     probe->up = probe->transceiver && (status & BMSR_LSTATUS) != 0;
@@ -95,7 +118,7 @@ void poll_links(int sock, ifreq* block, const phy_target* target, int wait_secon
 // status too; with wait, polled until every link is up or the time is over.
 int handle_link(int sock, ifreq* block, const command_entry* entry, char** argv)
 {
-    constexpr word_rules rules = {0, 0, true, nullptr};
+    constexpr word_rules rules = {0, 0, true, false, nullptr};
     command_words words;
     if (!read_command_words(entry, &argv[3], &rules, &words))
         return -1;

@@ -50,7 +50,7 @@ int handle_media_type(int sock, ifreq* block, const command_entry* entry, char**
     // A line of zorvex's own: the option, if any, and the target, every word
     // taken or refused.
     if (is_own_line(entry, &argv[3])) {
-        constexpr word_rules rules = {0, 1, false, nullptr};
+        constexpr word_rules rules = {0, 1, false, false, nullptr};
         command_words words;
         if (!read_command_words(entry, &argv[3], &rules, &words))
             return -1;

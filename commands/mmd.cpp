@@ -68,7 +68,8 @@ int write_register(int sock, ifreq* block, int phy, const mmd_run* run)
     // Registers 13 and 14 are clause 22's own: only a clause-45 frame can
     // be taken for another register.
     if (run->access == &clause45_frames) {
-        clause45_bus bus = check_clause45_bus(sock, block, phy, run->dev);
+        uint32_t identifier = 0;
+        clause45_bus bus = check_clause45_bus(sock, block, phy, run->dev, true, &identifier);
         if (bus != clause45_bus::speaks) {
             if (bus != clause45_bus::failed) {
                 bool silent = bus == clause45_bus::no_device;
@@ -141,7 +142,7 @@ void mmd_json(const void* state)
 // the same command, each with its pair of access functions.
 int access_mmd(const command_entry* entry, const mmd_access* access, int sock, ifreq* block, char** argv)
 {
-    constexpr word_rules rules = {2, 3, false, "a device and a register"};
+    constexpr word_rules rules = {2, 3, false, false, "a device and a register"};
     command_words words;
     if (!read_command_words(entry, &argv[3], &rules, &words))
         return -1;

@@ -19,7 +19,7 @@ int handle_phy_reset(int sock, ifreq* block, const command_entry* entry, char** 
         const port_words place = read_port_place(&argv[3]);
         return control_and_report(sock, block, entry, &place, &reset, false);
     }
-    constexpr word_rules rules = {0, 0, false, nullptr};
+    constexpr word_rules rules = {0, 0, false, false, nullptr};
     command_words words;
     if (!read_command_words(entry, &argv[3], &rules, &words))
         return -1;

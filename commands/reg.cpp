@@ -6,7 +6,9 @@
 #include "words/numbers.h"
 #include "words/own_lines.h"
 #include "words/port_place.h"
+#include "phy/driver_requests.h"
 #include "phy/mii_access.h"
+#include "phy/paged_access.h"
 #include "phy/write_check.h"
 #include "report/json_writer.h"
 
@@ -22,6 +24,8 @@ struct reg_request {
     int mask; // VALUE/MASK: the bits written; 0 for a whole value
     port_words place; // what stands where a port keyword may
     absent_port absent;
+    int page;          // the page to select first; -1: none
+    int page_register; // named on the line; -1: the model's
 };
 
 // The words of a line of old: a value, when there is one, stands before
@@ -30,7 +34,7 @@ struct reg_request {
 // driver. false after the help.
 bool read_reg_line(const command_entry* entry, char** argv, reg_request* request)
 {
-    *request = {0, false, 0, 0, read_port_place(&argv[4]), absent_port::ask_switch};
+    *request = {0, false, 0, 0, read_port_place(&argv[4]), absent_port::ask_switch, -1, -1};
     if (!read_register_number(argv[3], &request->reg)) {
         command_help(entry);
         return false;
@@ -50,12 +54,18 @@ bool read_reg_line(const command_entry* entry, char** argv, reg_request* request
 // The words of a line of zorvex's own, every one taken or refused.
 bool read_own_reg_line(const command_entry* entry, char** argv, command_words* words, reg_request* request)
 {
-    constexpr word_rules rules = {1, 2, false, "a register"};
+    constexpr word_rules rules = {1, 2, false, true, "a register"};
     if (!read_command_words(entry, &argv[3], &rules, words))
         return false;
-    *request = {0, false, 0, 0, words->target, absent_port::ask_switch};
+    *request = {0, false, 0, 0, words->target, absent_port::ask_switch, words->page, words->page_register};
     if (!read_register_number(words->values[0], &request->reg)) {
         refuse_word(entry, words->values[0], "a register from 0 to 31");
+        command_help(entry);
+        return false;
+    }
+    // The register that selects the page is not one to reach under it.
+    if (request->page_register >= 0 && request->page_register == request->reg) {
+        refuse_word(entry, words->values[0], "the register that selects the page");
         command_help(entry);
         return false;
     }
@@ -80,53 +90,113 @@ bool read_own_reg_line(const command_entry* entry, char** argv, command_words* w
     return true;
 }
 
-// One PHY's read, or its write and read back (a read first for VALUE/MASK),
-// and its report. false when a request failed.
+// What a PHY's requests gave.
+struct reg_access {
+    int before;   // VALUE/MASK: the value read first; -1: its read failed
+    int value;    // what was to be written
+    bool written; // the write went through
+    int readback; // -1: the read failed, or was not made
+    bool failed;
+};
+
+// The read, or the write and read back (a read first for VALUE/MASK).
+reg_access access_register(int sock, ifreq* block, int phy, const reg_request* request)
+{
+    const int reg = request->reg;
+    const int mask = request->mask;
+    reg_access access = {mask != 0 ? mii_read_register(sock, block, phy, reg) : 0, 0, false, -1, false};
+    access.value = (access.before & ~mask) | request->value;
+    // Nothing is written from a value that was not read.
+    if (access.before >= 0) {
+        if (request->writing && mii_write_register(sock, block, phy, reg, access.value) < 0)
+            access.failed = true;
+        access.written = request->writing && !access.failed;
+        access.readback = mii_read_register(sock, block, phy, reg);
+    }
+    return access;
+}
+
+// The register that selects a page, when the line names a page: named, or
+// the model's; and not the register to reach. -1 after the message.
+int page_register_for(int sock, ifreq* block, int phy, const reg_request* request, const command_report* report)
+{
+    int page_register =
+        page_register_of(sock, block, report->command, phy, request->page_register, request->page);
+    if (page_register == request->reg) {
+        fprintf(stderr, "%s: %d: the register that selects the page of the PHY at address %d\n", report->command,
+                request->reg, phy);
+        const request_failure refused = {SIOCGMIIREG, 0, phy, request->reg, "the register that selects the page"};
+        note_request_failure(&refused);
+        return -1;
+    }
+    return page_register;
+}
+
+// One PHY's read, or its write and read back, under a page where one is
+// named; and its report. false when a request failed.
 bool reg_port(int sock, ifreq* block, int phy, const reg_request* request, const command_report* report)
 {
     const int reg = request->reg;
     const int mask = request->mask;
-    bool failed = false;
-    int before = mask != 0 ? mii_read_register(sock, block, phy, reg) : 0;
-    int value = (before & ~mask) | request->value;
-    int readback = -1;
-    // Nothing is written from a value that was not read.
-    bool written = false;
-    if (before >= 0) {
-        if (request->writing && mii_write_register(sock, block, phy, reg, value) < 0)
-            failed = true;
-        written = request->writing && !failed;
-        readback = mii_read_register(sock, block, phy, reg);
+    page_selection page = {phy, -1, request->page, -1, false, false};
+    reg_access access = {-1, 0, false, -1, true};
+    bool paged = request->page >= 0;
+    bool put_back = false;
+    if (!paged) {
+        access = access_register(sock, block, phy, request);
+    } else if ((page.page_register = page_register_for(sock, block, phy, request, report)) >= 0) {
+        // Nothing is sent between the selection and the page put back but
+        // the access itself.
+        if (select_page(sock, block, &page))
+            access = access_register(sock, block, phy, request);
+        if (page.in_use >= 0)
+            put_back = put_back_page(sock, block, report->command, &page);
     }
     // A write of some bits is one of zorvex's own: it says whether the PHY
     // took them. The write of a whole value shows what the register reads,
     // as it always has.
-    bool taken = mask == 0 || !written || readback < 0 ||
-                 write_taken(0, reg, static_cast<unsigned>(mask), static_cast<unsigned>(value),
-                             static_cast<unsigned>(readback));
+    bool taken = mask == 0 || !access.written || access.readback < 0 ||
+                 write_taken(0, reg, static_cast<unsigned>(mask), static_cast<unsigned>(access.value),
+                             static_cast<unsigned>(access.readback));
     if (!taken) {
         const request_failure failure = write_not_taken_failure(phy, reg);
         note_request_failure(&failure);
     }
+    bool done = !access.failed && access.readback >= 0 && taken && (!paged || (put_back && page.kept));
     if (json_report()) {
         json_open_report(report);
         json_field_number("register", reg);
-        if (mask != 0 && before >= 0)
-            json_field_number("before", before);
-        if (request->writing && before >= 0)
-            json_field_number("written", value);
-        if (readback >= 0)
-            json_field_number("value", readback);
+        if (paged) {
+            json_field_number("page", request->page);
+            if (page.page_register >= 0)
+                json_field_number("page_register", page.page_register);
+        }
+        if (mask != 0 && access.before >= 0)
+            json_field_number("before", access.before);
+        if (request->writing && access.before >= 0 && (!paged || page.selected))
+            json_field_number("written", access.value);
+        if (access.readback >= 0)
+            json_field_number("value", access.readback);
+        if (put_back)
+            json_field_number("page_put_back", page.in_use);
         json_close('}');
-    } else if (readback >= 0 && mask != 0) {
-        fprintf(stderr, "mii register %d was 0x%04x, is 0x%04x\n", reg, static_cast<unsigned int>(before),
-                static_cast<unsigned int>(readback));
-    } else if (readback >= 0) {
-        fprintf(stderr, "mii register %d is 0x%04x\n", reg, static_cast<unsigned int>(readback));
+    } else if (access.readback >= 0) {
+        char where[24] = "";
+        if (paged)
+            snprintf(where, sizeof where, ", page %d,", request->page);
+        if (mask != 0)
+            fprintf(stderr, "mii register %d%s was 0x%04x, is 0x%04x", reg, where,
+                    static_cast<unsigned>(access.before), static_cast<unsigned>(access.readback));
+        else
+            fprintf(stderr, "mii register %d%s is 0x%04x", reg, where, static_cast<unsigned>(access.readback));
+        if (put_back)
+            fprintf(stderr, "; page %d put back", page.in_use);
+        fputc('\n', stderr);
     }
     if (!taken)
-        write_not_taken(report->command, phy, 0, reg, static_cast<unsigned>(value), static_cast<unsigned>(readback));
-    return !failed && readback >= 0 && taken;
+        write_not_taken(report->command, phy, 0, reg, static_cast<unsigned>(access.value),
+                        static_cast<unsigned>(access.readback));
+    return done;
 }
 
 } // namespace
@@ -144,9 +214,9 @@ int handle_reg(int sock, ifreq* block, const command_entry* entry, char** argv)
         return -1;
     command_report report;
     phy_target target;
-    // A masked write, zorvex's own, serves a driver without switch support as
-    // the commands of zorvex do: its one PHY.
-    unknown_count unknown = request.mask != 0 ? unknown_count::one_phy : unknown_count::fails;
+    // A masked write or a paged access, zorvex's own, serves a driver without
+    // switch support as the commands of zorvex do: its one PHY.
+    unknown_count unknown = request.mask != 0 || request.page >= 0 ? unknown_count::one_phy : unknown_count::fails;
     if (!settle_target(sock, block, entry, &request.place, request.absent, unknown, &report, &target))
         return -1;
 

@@ -5,6 +5,7 @@
 #include "words/numbers.h"
 #include "words/port_place.h"
 #include "phy/interface.h"
+#include "phy/clause45_phy.h"
 #include "phy/kernel_phy.h"
 #include "phy/mii_access.h"
 #include "phy/models.h"
@@ -27,6 +28,8 @@ enum class found { nothing, phy, refused };
 struct address_state {
     found what;
     int error;            // refused: the errno of the read that failed
+    bool clause45;        // phy: found by clause 45
+    int clause45_error;   // the errno with which clause 45 was refused; 0: none
     unsigned long id;     // phy: registers 2 and 3, 2 in the high half
     bool link;
     bool model_known;       // the table knows the identifier's model
@@ -38,17 +41,38 @@ struct address_state {
 // What each address answered.
 using bus_state = address_state[bus_addresses];
 
+// Where clause 22 shows nothing, or is refused, clause 45 is asked
+// quietly (clause45_phy.h): a multi-gigabit PHY without clause 22 is found
+// there, and a refusal is told apart from clause 22's.
+void probe_clause45_address(int sock, ifreq* block, int address, address_state* state)
+{
+    const clause45_probe probe = probe_clause45(sock, block, address);
+    if (probe.refused)
+        state->clause45_error = probe.refusal.error;
+    if (!probe.present)
+        return;
+    int link = read_clause45_link(sock, block, address, false);
+    state->what = link >= 0 ? found::phy : found::refused;
+    state->error = link >= 0 ? 0 : last_request_failure().error;
+    state->clause45 = link >= 0;
+    state->id = probe.identifier;
+    state->link = link == 1;
+}
+
 // Register 1 first, alone: where it is refused or says that no PHY is there
 // (0xFFFF is a bus that nothing drives, 0 a device that is no PHY), nothing
-// more is asked. Where a PHY answers, register 1 again, for its link bit
-// latches low and the first read cleared a past drop, then 2 and 3. A bus
-// whose driver refuses every other address thus costs one request each.
+// more is asked by clause 22. Where a PHY answers, register 1 again, for
+// its link bit latches low and the first read cleared a past drop, then 2
+// and 3. A bus whose driver refuses every other address thus costs one
+// request each, and the questions of clause 45.
 void probe_address(int sock, ifreq* block, int address, address_state* state)
 {
     *state = {};
     int status = mii_try_read_register(sock, block, address, MII_BMSR);
-    if (status >= 0 && (status == 0 || status == 0xFFFF))
+    if (status >= 0 && (status == 0 || status == 0xFFFF)) {
+        probe_clause45_address(sock, block, address, state);
         return;
+    }
     int id1 = -1;
     int id2 = -1;
     if (status >= 0)
@@ -60,6 +84,8 @@ void probe_address(int sock, ifreq* block, int address, address_state* state)
     if (id2 < 0) {
         state->what = found::refused;
         state->error = errno;
+        if (status < 0)
+            probe_clause45_address(sock, block, address, state);
         return;
     }
     state->what = found::phy;
@@ -67,32 +93,39 @@ void probe_address(int sock, ifreq* block, int address, address_state* state)
     state->link = (status & BMSR_LSTATUS) != 0;
 }
 
-bool refused_with(const bus_state& bus, int address, int error)
+// The errno with which an address was refused, by clause 22 or by clause
+// 45; 0 for none.
+int refusal_of(const bus_state& bus, int address, bool clause45)
 {
-    return address >= 0 && address < bus_addresses && bus[address].what == found::refused &&
-           bus[address].error == error;
+    if (address < 0 || address >= bus_addresses)
+        return 0;
+    if (clause45)
+        return bus[address].clause45_error;
+    return bus[address].what == found::refused ? bus[address].error : 0;
 }
 
 // The addresses refused with `error`, from `first` on, as ranges:
-// "addresses 0-15 and 17-31" or "address 4".
-void write_refused_addresses(const bus_state& bus, int first, int error)
+// "addresses 0-15 and 17-31" or "address 4"; by clause 45 after its name.
+void write_refused_addresses(const bus_state& bus, int first, int error, bool clause45)
 {
     int ranges = 0;
     int total = 0;
     for (int address = first; address < bus_addresses; ++address) {
-        if (!refused_with(bus, address, error))
+        if (refusal_of(bus, address, clause45) != error)
             continue;
         ++total;
-        if (!refused_with(bus, address - 1, error))
+        if (refusal_of(bus, address - 1, clause45) != error)
             ++ranges;
     }
+    if (clause45)
+        fputs("clause 45: ", stderr);
     fputs(total == 1 ? "address " : "addresses ", stderr);
     int written = 0;
     for (int address = first; address < bus_addresses; ++address) {
-        if (!refused_with(bus, address, error) || refused_with(bus, address - 1, error))
+        if (refusal_of(bus, address, clause45) != error || refusal_of(bus, address - 1, clause45) == error)
             continue;
         int last = address;
-        while (refused_with(bus, last + 1, error))
+        while (refusal_of(bus, last + 1, clause45) == error)
             ++last;
         if (written > 0)
             fputs(written + 1 == ranges ? " and " : ", ", stderr);
@@ -105,17 +138,22 @@ void write_refused_addresses(const bus_state& bus, int first, int error)
     fprintf(stderr, " refused: %s\n", strerror(error));
 }
 
-// One line for each errno, in the order of the first address it refused.
+// One line for each errno, in the order of the first address it refused;
+// clause 22's, then clause 45's.
 void write_refusals(const bus_state& bus)
 {
-    for (int address = 0; address < bus_addresses; ++address) {
-        if (bus[address].what != found::refused)
-            continue;
-        bool told = false;
-        for (int before = 0; before < address && !told; ++before)
-            told = refused_with(bus, before, bus[address].error);
-        if (!told)
-            write_refused_addresses(bus, address, bus[address].error);
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool clause45 = pass == 1;
+        for (int address = 0; address < bus_addresses; ++address) {
+            int error = refusal_of(bus, address, clause45);
+            if (error == 0)
+                continue;
+            bool told = false;
+            for (int before = 0; before < address && !told; ++before)
+                told = refusal_of(bus, before, clause45) == error;
+            if (!told)
+                write_refused_addresses(bus, address, error, clause45);
+        }
     }
 }
 
@@ -127,7 +165,7 @@ void write_phy_line(int address, const address_state* state)
         fprintf(stderr, "%s %s", model->vendor, model->name);
     else
         fputs("unknown model", stderr);
-    fprintf(stderr, ", link %s", state->link ? "up" : "down");
+    fprintf(stderr, "%s, link %s", state->clause45 ? ", by clause 45" : "", state->link ? "up" : "down");
     if (state->kernel_known)
         print_kernel_phy("; kernel: ", &state->kernel, model);
     fputc('\n', stderr);
@@ -140,6 +178,8 @@ void json_phy(const ifreq* block, const char* command, int address, const addres
     json_open_report(&report);
     json_field_number("identifier", static_cast<long long>(state->id));
     json_model_fields(state->model_known ? &state->model : nullptr);
+    if (state->clause45)
+        json_field_bool("clause45", true);
     json_field_bool("link", state->link);
     if (state->kernel_known)
         json_kernel_fields(&state->kernel);
@@ -154,7 +194,7 @@ bool read_scan_words(const command_entry* entry, char** args)
         command_help(entry);
         return false;
     }
-    constexpr word_rules rules = {0, 0, false, nullptr};
+    constexpr word_rules rules = {0, 0, false, false, nullptr};
     command_words words;
     return read_command_words(entry, args, &rules, &words);
 }

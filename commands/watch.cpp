@@ -84,7 +84,7 @@ void tell_state(command_report* report, const phy_target* target, int port, cons
 // line whenever one changes, until SIGINT or SIGTERM.
 int handle_watch(int sock, ifreq* block, const command_entry* entry, char** argv)
 {
-    constexpr word_rules rules = {0, 0, false, nullptr};
+    constexpr word_rules rules = {0, 0, false, false, nullptr};
     command_words words;
     if (!read_command_words(entry, &argv[3], &rules, &words))
         return -1;

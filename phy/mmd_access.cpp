@@ -47,50 +47,54 @@ const mmd_access through_13_and_14 = {indirect_read, indirect_access};
 
 namespace {
 
-// Register 2 or 3 by clause 22: its value, or -1 from a bus without clause
-// 22 (EOPNOTSUPP, from kernel 6.3), which can have made no clause-22 access
-// of the clause-45 request either; that refusal is no failure of the run,
-// and stays out of the report. -2 after the message of another failure.
-int clause22_word(int sock, ifreq* block, int address, int reg)
+// A read for the check: told and recorded where `told`, or asked quietly.
+// -1 for a bus without clause 22 (EOPNOTSUPP, from kernel 6.3) at a
+// clause-22 read, which can have made no clause-22 access of the clause-45
+// request either: that refusal is no failure of the run, and stays out of
+// the report. -2 for any other failure, after its message where `told`.
+int check_read(int sock, ifreq* block, int phy_id, int reg, bool told)
 {
     int error = 0;
-    int value = mii_read_unrecorded(sock, block, address, reg, &error);
-    if (value < 0 && error != EOPNOTSUPP) {
+    int value = mii_read_unrecorded(sock, block, phy_id, reg, &error);
+    bool clause22 = (phy_id & MDIO_PHY_ID_C45) == 0;
+    if (value >= 0 || (clause22 && error == EOPNOTSUPP))
+        return value;
+    if (told) {
         const request_failure failure = last_request_failure();
         note_request_failure(&failure);
         mii_request_failed(block, &failure);
-        return -2;
     }
-    return value;
+    return -2;
 }
 
 } // namespace
 
-clause45_bus check_clause45_bus(int sock, ifreq* block, int phy, int dev)
+clause45_bus check_clause45_bus(int sock, ifreq* block, int phy, int dev, bool told, uint32_t* identifier)
 {
-    int identifier[2];
+    int words[2];
     for (int word = 0; word < 2; ++word) {
-        identifier[word] = clause45_read(sock, block, phy, dev, MDIO_DEVID1 + word);
-        if (identifier[word] < 0)
+        words[word] = check_read(sock, block, mdio_phy_id_c45(phy, dev), MDIO_DEVID1 + word, told);
+        if (words[word] < 0)
             return clause45_bus::failed;
     }
+    *identifier = static_cast<uint32_t>(words[0]) << 16 | static_cast<uint32_t>(words[1]);
     // Kernel 6.1 reports a bus's failed read as a success, with the
     // negative errno's low 16 bits for the value: 0xff7b and above.
-    if (identifier[0] == identifier[1] && (identifier[0] == 0 || identifier[0] >= 0xff00))
+    if (words[0] == words[1] && (words[0] == 0 || words[0] >= 0xff00))
         return clause45_bus::no_device;
     // A bus that ignores the C45 flag makes a clause-22 access of register
     // reg & 0x1f, here 2 and 3: at the address, or at the device number
     // where the driver cuts phy_id to five bits (mii.ko does). Both then
     // read exactly the same, as identifiers do not change.
     for (int address = phy;; address = dev) {
-        int high = clause22_word(sock, block, address, MII_PHYSID1);
+        int high = check_read(sock, block, address, MII_PHYSID1, told);
         if (high == -2)
             return clause45_bus::failed;
-        if (high == identifier[0]) {
-            int low = clause22_word(sock, block, address, MII_PHYSID2);
+        if (high == words[0]) {
+            int low = check_read(sock, block, address, MII_PHYSID2, told);
             if (low == -2)
                 return clause45_bus::failed;
-            if (low == identifier[1])
+            if (low == words[1])
                 return clause45_bus::cannot_tell;
         }
         if (address == dev)

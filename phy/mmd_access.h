@@ -5,6 +5,7 @@
 #pragma once
 
 #include <net/if.h>
+#include <stdint.h>
 
 struct mmd_access {
     // The register's value (0 to 65535), or -1 after a message.
@@ -29,6 +30,9 @@ enum class clause45_bus {
     failed,      // a request failed, after its message
 };
 
-// Whether a write to device `dev` of the PHY at `phy` by clause 45 would
-// reach that device, asked before it is sent.
-clause45_bus check_clause45_bus(int sock, ifreq* block, int phy, int dev);
+// Whether a request to device `dev` of the PHY at `phy` by clause 45
+// reaches that device: asked before a write is sent, and before a PHY is
+// taken for a clause-45 one. Its failures are told and recorded where
+// `told`, else asked quietly. `identifier` gets the device's registers 2
+// and 3 where they were read.
+clause45_bus check_clause45_bus(int sock, ifreq* block, int phy, int dev, bool told, uint32_t* identifier);

@@ -199,3 +199,25 @@ void print_kernel_phy(const char* lead, const kernel_phy* kernel, const phy_mode
         fprintf(stderr, ", not the %s %s's: the vendor's driver is not in this kernel or did not bind", model->vendor,
                 model->name);
 }
+
+void write_mode_list(const char* key, unsigned held, const char* (*name)(int row), int rows, bool json)
+{
+    if (json) {
+        json_key(key);
+        json_open('[');
+    } else {
+        fprintf(stderr, "\n%s:", key);
+    }
+    for (int row = 0; row < rows; ++row) {
+        if ((held >> row & 1) == 0)
+            continue;
+        if (json)
+            json_string(name(row));
+        else
+            fprintf(stderr, " %s", name(row));
+    }
+    if (json)
+        json_close(']');
+    else if (held == 0)
+        fputs(" none", stderr);
+}

@@ -61,6 +61,11 @@ void json_register_list(int first, int last, const int* values);
 // The link status report's members.
 void json_link_fields(const link_state* state);
 
+// A list of modes, a bit for each row, named by `name`: in JSON a member,
+// in text a line of its own ("\nKEY: NAME NAME", " none" for none),
+// unended.
+void write_mode_list(const char* key, unsigned held, const char* (*name)(int row), int rows, bool json);
+
 // A PHY's model by its identifier, "vendor" and "model_name", each null
 // where the table knows none.
 void json_model_fields(const phy_model* model);

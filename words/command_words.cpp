@@ -50,6 +50,30 @@ bool read_target(const command_entry* entry, char** args, int* next, command_wor
     return true;
 }
 
+// "page P" or "page-register R": a number after its word, each named once.
+bool read_page_words(const command_entry* entry, char** args, int* next, command_words* words)
+{
+    char* keyword = args[*next];
+    char* number = args[*next + 1];
+    bool register_word = is_word(keyword, "page-register");
+    int* value = register_word ? &words->page_register : &words->page;
+    if (*value >= 0) {
+        refuse_words(entry, keyword, number, register_word ? "page-register is named already" : "page is named already");
+        return false;
+    }
+    bool taken = number != nullptr &&
+                 (register_word ? read_register_number(number, value) && number[0] >= '0' && number[0] <= '9'
+                                : read_page_number(number, value));
+    if (!taken) {
+        refuse_words(entry, keyword, number,
+                     register_word ? "a register from 0 to 31 must follow" : "a page from 0 to 0xffff must follow");
+        *value = -1;
+        return false;
+    }
+    *next += 2;
+    return true;
+}
+
 bool read_wait(const command_entry* entry, char** args, int* next, command_words* words)
 {
     char* keyword = args[*next];
@@ -85,6 +109,8 @@ bool read_command_words(const command_entry* entry, char** args, const word_rule
 {
     *words = {};
     words->wait_seconds = -1;
+    words->page = -1;
+    words->page_register = -1;
     for (int next = 0; args[next] != nullptr;) {
         char* word = args[next];
         bool taken = true;
@@ -92,6 +118,8 @@ bool read_command_words(const command_entry* entry, char** args, const word_rule
             taken = read_target(entry, args, &next, words);
         } else if (rules->wait && is_word(word, "wait")) {
             taken = read_wait(entry, args, &next, words);
+        } else if (rules->page && (is_word(word, "page") || is_word(word, "page-register"))) {
+            taken = read_page_words(entry, args, &next, words);
         } else if (words->value_count < rules->most_values) {
             words->values[words->value_count++] = word;
             ++next;
@@ -103,6 +131,11 @@ bool read_command_words(const command_entry* entry, char** args, const word_rule
             command_help(entry);
             return false;
         }
+    }
+    if (words->page_register >= 0 && words->page < 0) {
+        fprintf(stderr, "%s: page-register %d: a page must be named with it\n", entry->name, words->page_register);
+        command_help(entry);
+        return false;
     }
     if (words->value_count < rules->least_values) {
         fprintf(stderr, "%s: %s must be named\n", entry->name, rules->needs);

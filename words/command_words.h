@@ -14,6 +14,7 @@ struct word_rules {
     int least_values; // the command's own words, in their order
     int most_values;
     bool wait;        // "wait SECONDS"
+    bool page;        // "page P", and "page-register R" with it
     const char* needs; // what the least values are, for the refusal: "a register"
 };
 
@@ -23,11 +24,14 @@ struct command_words {
     port_words target; // port N, port all, phy N, or none
 
     int wait_seconds; // -1: none named
+    int page;          // -1: none named
+    int page_register; // -1: none named
 };
 
 // Reads `args`, the null-terminated words after the command word. The
-// target words (port N, port all, phy N) and "wait SECONDS" may stand
-// anywhere among the command's own words. false after the refusal.
+// target words (port N, port all, phy N), "wait SECONDS", "page P" and
+// "page-register R" may stand anywhere among the command's own words.
+// false after the refusal.
 bool read_command_words(const command_entry* entry, char** args, const word_rules* rules, command_words* words);
 
 // The one line of a refused word, before the command's help: "dump: 6-4: a

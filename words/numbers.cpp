@@ -135,6 +135,12 @@ bool read_register_value(const char* text, int* value)
     return text != nullptr && *text == '\0';
 }
 
+bool read_page_number(const char* text, int* page)
+{
+    text = read_16_bits(text, false, page);
+    return text != nullptr && *text == '\0';
+}
+
 const char* read_mmd_registers(const char* text, int* first, int* last)
 {
     int low = 0;

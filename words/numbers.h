@@ -37,6 +37,10 @@ bool read_seconds(const char* text, int* seconds);
 // A PHY's address on its MDIO bus: decimal digits to the end, 0 to 31.
 bool read_phy_address(const char* text, int* address);
 
+// A page of a paged PHY's registers: decimal, or hexadecimal with "0x", 0
+// to 0xFFFF.
+bool read_page_number(const char* text, int* page);
+
 // An MMD register, or a range of them: "N" or "N-M", each decimal or with
 // "0x" hexadecimal, 0 <= N <= M <= 65535, at most 256 registers. A single
 // register is the range N-N. Null, or why the text is refused.

@@ -26,6 +26,8 @@ bool is_own_line(const command_entry* entry, char* const* args)
     for (int i = 0; i <= rule.port_at && args[i] != nullptr; ++i) {
         if (is_word(args[i], "phy"))
             return true;
+        if (rule.reg_words && (is_word(args[i], "page") || is_word(args[i], "page-register")))
+            return true;
         if (is_port_keyword(args[i]))
             return is_word(args[i + 1], "all");
         // reg's VALUE/MASK, which writes some bits alone.

@@ -141,6 +141,18 @@ def model_fields(identifier):
     return {"vendor": vendor, "model_name": name}
 
 
+def c45_read(phy, dev, reg):
+    """A clause-45 read: phy_id holds the C45 flag, the address and the
+    device (mdio_phy_id_c45)."""
+    return read(0x8000 | phy << 5 | dev, reg)
+
+
+def no_clause45(phy=1):
+    """The questions of clause 45 where the bus has no MMDs: the devices in
+    the package of MMD 1, then of MMD 7."""
+    return [c45_read(phy, 1, 5), c45_read(phy, 1, 6), c45_read(phy, 7, 5), c45_read(phy, 7, 6)]
+
+
 def opened(*requests, name="eth0"):
     """The requests of a run that got past the interface check, around the
     handler's own."""

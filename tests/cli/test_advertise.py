@@ -4,7 +4,7 @@ to registers 4, 9 and 0, the abilities checked before any write, the one
 pause, and the report in info's words; and reg N VALUE/MASK, which writes the
 mask's bits alone. Every refusal names its word."""
 
-from harness import (COUNT, COUNT_REFUSED, HELP, NOT_SWITCH, ON_SWITCH, PHY, SLEEP, SOCKET, Case, not_taken_entry,
+from harness import (no_clause45, COUNT, COUNT_REFUSED, HELP, NOT_SWITCH, ON_SWITCH, PHY, SLEEP, SOCKET, Case, not_taken_entry,
                      opened, read, refusal, refused_entry, run, word_refused, write)
 
 PLAIN = "interface eth0\nports 1\nphy 1\n"
@@ -58,7 +58,9 @@ def decoded(advertised, media, model="gigabit", partner=PARTNER):
 
 
 def checks(phy=1, gigabit=True):
-    return [read(phy, 1), *([read(phy, 15)] if gigabit else [])]
+    """Registers 1 and 15; where they tell 1000BASE-T, the questions of
+    clause 45, to which the simulated bus has no MMDs to answer."""
+    return [read(phy, 1), *([read(phy, 15), *no_clause45(phy)] if gigabit else [])]
 
 
 def change(phy, reg, value):
@@ -72,7 +74,7 @@ def writes(phy, reg4, reg9=None, control=0x1340):
 
 
 def report(phy=1, model="gigabit"):
-    return [read(phy, reg) for reg in INFO_READS[model]]
+    return [read(phy, reg) for reg in INFO_READS[model]] + (no_clause45(phy) if model == "gigabit" else [])
 
 
 def renamed(name, *requests):
@@ -155,9 +157,10 @@ cases = [
     cannot("100FD,1000HD", "1000HD", GIGABIT + "reg 1 15 0x2000\n", checks()),
     cannot("100FD,100HD", "100HD", TEN_HUNDRED + "reg 1 1 0x582d\n", checks(gigabit=False)),
     # Extended status that tells 1000BASE-X alone: no 1000BASE-T.
-    cannot("1000FD", "1000FD", GIGABIT + "reg 1 15 0xc000\n", checks()),
-    # No PHY answers: the bus reads all ones, and nothing can be done.
-    cannot("10HD", "10HD", PLAIN + "reg 1 1 0xffff\n", checks(gigabit=False)),
+    cannot("1000FD", "1000FD", GIGABIT + "reg 1 15 0xc000\n", [read(1, 1), read(1, 15)]),
+    # No PHY answers: the bus reads all ones, clause 45 has nothing either,
+    # and nothing can be done.
+    cannot("10HD", "10HD", PLAIN + "reg 1 1 0xffff\n", [read(1, 1), *no_clause45(1)]),
     Case("-j eth0 advertise 1000FD", scenario=TEN_HUNDRED,
          stderr="advertise: 1000FD: the PHY at address 1 cannot do it\n", status=255,
          requests=opened(COUNT, PHY, *checks(gigabit=False)), name="cannot: no JSON document"),
@@ -169,12 +172,12 @@ cases = [
          stderr=refusal("SIOCGMIIREG", 15) + view(["100baseTx-FD"], "100baseTx-FD").replace(
              "abilities: " + " ".join(EVERY_MODE),
              "abilities: " + " ".join(TEN_HUNDRED_MODES) + " (1000BASE-T unknown: register 15 refused)"),
-         requests=opened(COUNT, PHY, read(1, 1), read(1, 15), read(1, 9), *writes(1, 0x0101, 0x0000), SLEEP,
+         requests=opened(COUNT, PHY, read(1, 1), read(1, 15), read(1, 9), *no_clause45(1), *writes(1, 0x0101, 0x0000), SLEEP,
                          *report()),
          name="register 15 refused"),
     Case("eth0 advertise 100FD,1000FD", scenario=GIGABIT + "fail SIOCGMIIREG EIO reg 15\n",
          stderr="advertise: 1000FD: the PHY at address 1 cannot be shown to do it: register 15 was refused\n",
-         status=255, requests=opened(COUNT, PHY, read(1, 1), read(1, 15), read(1, 9)),
+         status=255, requests=opened(COUNT, PHY, read(1, 1), read(1, 15), read(1, 9), *no_clause45(1)),
          name="register 15 refused: 1000FD"),
     # Registers 15 and 9 refused: a 10/100 PHY, register 9 left alone.
     Case("eth0 advertise 100FD", scenario=GIGABIT + "fail SIOCGMIIREG EIO reg 15\nfail SIOCGMIIREG EIO reg 9\n",
@@ -183,7 +186,7 @@ cases = [
              "abilities: " + " ".join(TEN_HUNDRED_MODES) + " (1000BASE-T unknown: register 15 refused)").replace(
              "partner: " + " ".join(PARTNER), "partner: " + " ".join(TEN_HUNDRED_MODES + ["pause"])),
          requests=opened(COUNT, PHY, read(1, 1), read(1, 15), read(1, 9), *writes(1, 0x0101), SLEEP,
-                         *report()[:-3], read(1, 15), read(1, 9)),
+                         *(read(1, reg) for reg in (0, 1, 1, 2, 3, 4, 5, 15, 9))),
          name="registers 15 and 9 refused"),
     # A PHY whose abilities cannot be read writes nothing.
     Case("-j eth0 advertise 100FD", scenario=GIGABIT + "fail SIOCGMIIREG EIO reg 1\n",

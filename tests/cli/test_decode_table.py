@@ -10,7 +10,8 @@ written out below as tables, and not from zorvex's: a row that zorvex tells
 from the wrong bit, under the wrong name, or not at all, differs. Too many
 runs for valgrind, which the register sets of test_dump_info.py have."""
 
-from harness import COUNT, PHY, PLAIN, Case, model_fields, model_text, opened, read, refusal, refused_entry, run
+from harness import (COUNT, PHY, PLAIN, Case, model_fields, model_text, no_clause45, opened, read, refusal, refused_entry,
+                     run)
 
 BMCR, BMSR, ID1, ID2, ADVERTISE, LPA, CTRL1000, STAT1000, ESTATUS = 0, 1, 2, 3, 4, 5, 9, 10, 15
 ESTATEN = 0x0100  # register 1: register 15 is there
@@ -91,6 +92,14 @@ def reads_of(regs, refused=()):
     return reads
 
 
+def requests_of(reads, refused=()):
+    """The requests of `reads`; where they show no PHY, or one whose
+    registers 9 and 10 answered, then the questions of clause 45, to which
+    the simulated bus has no MMDs to answer."""
+    gigabit = reads[-2:] == [CTRL1000, STAT1000] and not set(refused) & {CTRL1000, STAT1000}
+    return [read(1, reg) for reg in reads] + (no_clause45(1) if len(reads) == 3 or gigabit else [])
+
+
 def expected(regs, refused=()):
     """The text and the JSON members of info on `regs`, where only the
     registers read count; `refused` are the 1000BASE-T registers that the
@@ -160,7 +169,7 @@ def scenario(regs):
 
 def both_forms(name, regs):
     text, fields = expected(regs)
-    requests = opened(COUNT, PHY, *(read(1, reg) for reg in reads_of(regs)))
+    requests = opened(COUNT, PHY, *requests_of(reads_of(regs)))
     return [Case("eth0 info", scenario=scenario(regs), stderr=text, requests=requests, name=f"info: {name}"),
             Case("-j eth0 info", scenario=scenario(regs), requests=requests, json=doc(**fields),
                  name=f"info --json: {name}")]
@@ -242,7 +251,7 @@ for at, reg in enumerate(READS):
             reads, status = reads_of(PHY_REGS, refused=[reg]), 0
     else:
         text, fields = "", {}
-    requests = opened(COUNT, PHY, *(read(1, r) for r in reads))
+    requests = opened(COUNT, PHY, *(requests_of(reads, [reg]) if status == 0 else (read(1, r) for r in reads)))
     cases += [Case("eth0 info", scenario=failing, stderr=refusal("SIOCGMIIREG", reg) + text, status=status,
                    requests=requests, name=f"info: {label}"),
               Case("-j eth0 info", scenario=failing, stderr=refusal("SIOCGMIIREG", reg), status=status,

@@ -6,7 +6,7 @@ media-type except that a driver without switch support has one PHY."""
 import shlex
 
 from harness import (COUNT, COUNT_REFUSED, HELP, NOT_SWITCH, ON_SWITCH, PHY, PLAIN, SWITCH, Case, opened, read,
-                     refusal, refused_entry, run, sysfs_tree, word_refused)
+                     no_clause45, refusal, refused_entry, run, sysfs_tree, word_refused)
 
 NO_SWITCH_SUPPORT = "fail SIOCGQUERYNUMPORTS EOPNOTSUPP\n"
 # Ports 0 to 3 at PHY addresses 0 to 3.
@@ -178,11 +178,20 @@ REGISTER_SETS = [
 ]
 
 
+def info_reads(phy=1, reads=None):
+    """info's reads: the registers by clause 22, then, where they show no
+    PHY or one with 1000BASE-T (registers 9 and 10 read), the questions of
+    clause 45, to which the simulated bus has no MMDs to answer."""
+    reads = ALL if reads is None else reads
+    asks = reads == [0, 1, 1] or reads[-2:] == [9, 10]
+    return [read(phy, reg) for reg in reads] + (no_clause45(phy) if asks else [])
+
+
 def info_cases():
     cases = []
     for name, values, reads, text, fields in REGISTER_SETS:
         scenario = PLAIN + registers(values)
-        requests = opened(COUNT, PHY, *(read(1, reg) for reg in reads))
+        requests = opened(COUNT, PHY, *info_reads(1, reads))
         cases.append(Case("eth0 info", scenario=scenario, stderr=text, requests=requests, name=f"info: {name}"))
         cases.append(Case("-j eth0 info", scenario=scenario, requests=requests, json=doc("info", **fields),
                           name=f"info --json: {name}"))
@@ -320,21 +329,19 @@ info_frame_cases = [
     # The same view on a driver without switch support, on a port, and on
     # every port, each under its header.
     Case("eth0 info", scenario=EOPNOTSUPP_COUNT, stderr=GIGABIT_TEXT,
-         requests=opened(COUNT, PHY, *(read(1, reg) for reg in ALL))),
+         requests=opened(COUNT, PHY, *info_reads(1))),
     Case("eth0 info port 2", scenario=SWITCH + registers(GIGABIT_PHY, phy=3), stderr=at_address(GIGABIT_TEXT, 3),
-         requests=opened(COUNT, PHY, *(read(3, reg) for reg in ALL))),
+         requests=opened(COUNT, PHY, *info_reads(3))),
     Case("-j eth0 info port 2", scenario=SWITCH + registers(GIGABIT_PHY, phy=3),
-         requests=opened(COUNT, PHY, *(read(3, reg) for reg in ALL)),
+         requests=opened(COUNT, PHY, *info_reads(3)),
          json=doc("info", port=2, phy=3, **GIGABIT_JSON)),
     # Port 1 answers; the others have no transceiver.
     Case("eth0 info port all", scenario=SWITCH_AT_0 + registers(GIGABIT_PHY, phy=1),
          stderr="port 0:\n  No MII transceiver present!.\nport 1:\n" + GIGABIT_TEXT +
          "port 2:\n  No MII transceiver present!.\nport 3:\n  No MII transceiver present!.\n",
-         requests=opened(COUNT, PHY, *(read(port, reg) for port in range(4)
-                                       for reg in (ALL if port == 1 else [0, 1, 1])))),
+         requests=opened(COUNT, PHY, *(r for port in range(4) for r in info_reads(port, ALL if port == 1 else [0, 1, 1])))),
     Case("-j eth0 info port all", scenario=SWITCH_AT_0 + registers(GIGABIT_PHY, phy=1),
-         requests=opened(COUNT, PHY, *(read(port, reg) for port in range(4)
-                                       for reg in (ALL if port == 1 else [0, 1, 1]))),
+         requests=opened(COUNT, PHY, *(r for port in range(4) for r in info_reads(port, ALL if port == 1 else [0, 1, 1]))),
          json=[doc("info", port=port, phy=port, **(GIGABIT_JSON if port == 1 else {"transceiver": False}))
                for port in range(4)]),
     # A failed read ends the view of its port, after its message: nothing is
@@ -355,9 +362,9 @@ info_frame_cases = [
               " ".join(TEN_HUNDRED) + " (1000BASE-T unknown: register 15 refused)",
               " ".join(["1000baseT-FD", *TEN_HUNDRED]) + " pause asym-pause", " ".join(GIGABIT),
               "1000baseT-FD, negotiated"),
-         requests=opened(COUNT, PHY, *(read(1, reg) for reg in ALL)), name="info: register 15 refused"),
+         requests=opened(COUNT, PHY, *info_reads(1)), name="info: register 15 refused"),
     Case("-j eth0 info", scenario=PLAIN_DUMP + "fail SIOCGMIIREG EIO reg 15\n",
-         stderr=refusal("SIOCGMIIREG", 15), requests=opened(COUNT, PHY, *(read(1, reg) for reg in ALL)),
+         stderr=refusal("SIOCGMIIREG", 15), requests=opened(COUNT, PHY, *info_reads(1)),
          json=doc("info", errors=[refused_entry("SIOCGMIIREG", 15)],
                   **decoded(MARVELL_JSON, True, True, TEN_HUNDRED,
                             ["1000baseT-FD", *TEN_HUNDRED, "pause", "asym-pause"], GIGABIT, True, True,
@@ -393,7 +400,7 @@ info_frame_cases = [
            sysfs_tree(1, {1: (0x01410CC2, driver), 2: (0x01410CC2, "Marvell 88E1111")}, interface="end0"),
            stderr="" if json else GIGABIT_TEXT.replace(
                "PHY: Marvell 88E1111\n", f"PHY: Marvell 88E1111\nkernel: driver {driver}, identifier 0x01410cc2{note}\n"),
-           requests=[r.replace("eth0", "end0") for r in opened(*prefix, *(read(1, reg) for reg in ALL))],
+           requests=[r.replace("eth0", "end0") for r in opened(*prefix, *info_reads(1))],
            json={**doc("info", phy=1, **GIGABIT_JSON, kernel_driver=driver, kernel_phy_id=0x01410CC2,
                        generic_driver=driver == "Generic PHY"), "interface": "end0"} if json else None,
            name=f"info{target}: the kernel bound {driver}{' (JSON)' if json else ''}")
@@ -406,19 +413,19 @@ info_frame_cases = [
          sysfs_tree(1, {1: (0x01410CC2, "Generic PHY"), 2: (0x01410CC3, None)}, interface="end0"),
          stderr=at_address(GIGABIT_TEXT, 2).replace(
              "PHY: Marvell 88E1111\n", "PHY: Marvell 88E1111\nkernel: no driver bound, identifier 0x01410cc3\n"),
-         requests=[r.replace("eth0", "end0") for r in opened(*(read(2, reg) for reg in ALL))],
+         requests=[r.replace("eth0", "end0") for r in opened(*info_reads(2))],
          name="info phy 2: the device at address 2, no driver bound"),
     # No device at the address, or a port of a switch: nothing of the kernel.
     Case("end0 info phy 3", scenario=EOPNOTSUPP_COUNT.replace("eth0", "end0") + registers(GIGABIT_PHY, phy=3) +
          sysfs_tree(1, {1: (0x01410CC2, "Generic PHY")}, interface="end0"), stderr=at_address(GIGABIT_TEXT, 3),
-         requests=[r.replace("eth0", "end0") for r in opened(*(read(3, reg) for reg in ALL))],
+         requests=[r.replace("eth0", "end0") for r in opened(*info_reads(3))],
          name="info phy 3: no device of the kernel's there"),
     Case("eth0 info port 2", scenario=SWITCH + registers(GIGABIT_PHY, phy=3) +
          sysfs_tree(3, {3: (0x01410CC2, "Generic PHY")}), stderr=at_address(GIGABIT_TEXT, 3),
-         requests=opened(COUNT, PHY, *(read(3, reg) for reg in ALL)), name="info port 2: a switch's port"),
+         requests=opened(COUNT, PHY, *info_reads(3)), name="info port 2: a switch's port"),
     # An identifier that the table does not know is told as unknown.
     Case("-j eth0 info", scenario=PLAIN_DUMP + "reg 1 2 0x7a7a\nreg 1 3 0x0020\n",
-         requests=opened(COUNT, PHY, *(read(1, reg) for reg in ALL)),
+         requests=opened(COUNT, PHY, *info_reads(1)),
          json=doc("info", **{**GIGABIT_JSON, "identifier": 0x7A7A0020, "oui_ieee": "78-79-01",
                              "oui_straight": "1E-9E-80", "model": 2, "revision": 0, "vendor": None,
                              "model_name": None}), name="info --json: an unknown model"),

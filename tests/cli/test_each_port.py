@@ -8,7 +8,7 @@ refuses the port count as not supported, for every command that only reads."""
 
 import itertools
 
-from harness import (refusal, refused_entry, COUNT, NEGOTIATED_UP, PHY, PLAIN, SLEEP, Case, error_text, forced, opened, read, report_reads,
+from harness import (no_clause45, refusal, refused_entry, COUNT, NEGOTIATED_UP, PHY, PLAIN, SLEEP, Case, error_text, forced, opened, read, report_reads,
                      run, write)
 
 EIO = error_text("EIO")
@@ -101,7 +101,8 @@ def watch_cases():
 
 # link on four ports: every order of one failed read and one link that is
 # down, the others up. A failure outranks a link that is down.
-UP, DOWN = 0x796D, 0x7969
+# Register 1 of a 10/100 PHY, with the link up and down.
+UP, DOWN = 0x786D, 0x7869
 
 
 def link_case(failing=None, down=None, json=False):
@@ -176,7 +177,8 @@ control_cases = [
          requests=opened(COUNT, PHY, *reports(lambda phy: [read(phy, 4), read(phy, 5)])),
          name="dump port all: port 2 differs"),
     Case("-j eth0 info port all", scenario=at_0x10({0: 0xFFFF}, {0: 0x1000, 1: 0}),
-         requests=opened(COUNT, PHY, *reports(lambda phy: [read(phy, 0), read(phy, 1), read(phy, 1)])),
+         requests=opened(COUNT, PHY, *reports(lambda phy: [read(phy, 0), read(phy, 1), read(phy, 1),
+                                                           *no_clause45(phy)])),
          json=[doc("info", port, 0x10 | port, transceiver=False) for port in range(4)],
          name="info --json port all: no transceiver anywhere, port 2 for another reason"),
 ]
@@ -196,7 +198,7 @@ one_phy_cases = [
     Case("eth0 dump 4", scenario=ONE_PHY, stderr="mii register 4 is 0x01e1\n",
          requests=opened(COUNT, PHY, read(1, 4))),
     Case("-j eth0 info", scenario=PLAIN + "fail SIOCGQUERYNUMPORTS EOPNOTSUPP\nreg 1 1 0\n",
-         requests=opened(COUNT, PHY, read(1, 0), read(1, 1), read(1, 1)), json=doc("info", None, 1, transceiver=False)),
+         requests=opened(COUNT, PHY, read(1, 0), read(1, 1), read(1, 1), *no_clause45(1)), json=doc("info", None, 1, transceiver=False)),
 ]
 
 run(watch_cases() + link_cases + control_cases + one_phy_cases)

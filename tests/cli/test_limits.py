@@ -8,7 +8,7 @@ JSON member left out when the read that fills it fails."""
 import os
 import re
 
-from harness import (refusal, refused_entry, COUNT, ERROR_NUMBERS, HELP, PHY, PLAIN, SLEEP, Case, error_number, error_text, opened, read,
+from harness import (no_clause45, refusal, refused_entry, COUNT, ERROR_NUMBERS, HELP, PHY, PLAIN, SLEEP, Case, error_number, error_text, opened, read,
                      report_reads, run, word_refused, write)
 
 EIO = error_text("EIO")
@@ -63,7 +63,7 @@ widest = [
     Case("eth0 phy-reset port all", scenario=switch(32), stderr=each_port(lambda p: NO_TRANSCEIVER),
          requests=opened(COUNT, PHY, *(write(p, 0, 0x8000) for p in range(32)), SLEEP, *each_read(no_link_report))),
     Case("eth0 info port all", scenario=switch(32), stderr=each_port(lambda p: NO_TRANSCEIVER),
-         requests=opened(COUNT, PHY, *each_read(lambda p: [read(p, 0), read(p, 1), read(p, 1)]))),
+         requests=opened(COUNT, PHY, *each_read(lambda p: [read(p, 0), read(p, 1), read(p, 1), *no_clause45(p)]))),
     # The last port alone is up: the others are read again until the wait
     # is over, every port in each round.
     Case("eth0 link port all wait 0",

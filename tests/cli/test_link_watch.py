@@ -4,7 +4,7 @@ driver without switch support has one PHY), link's exit status and its wait,
 polled on the monotonic clock, and watch's lines until a signal ends it. The
 pauses and clocks are the simulated driver's: nothing is slept."""
 
-from harness import (COUNT, COUNT_REFUSED, HELP, NOT_SWITCH, ON_SWITCH, PHY, PLAIN, SWITCH, Case, opened, port_refused,
+from harness import (COUNT, no_clause45, COUNT_REFUSED, HELP, NOT_SWITCH, ON_SWITCH, PHY, PLAIN, SWITCH, Case, opened, port_refused,
                      read, refusal, report_reads, run, word_refused)
 
 # Register 1 of a 10/100 PHY, with the link up and down.
@@ -88,16 +88,17 @@ link_cases = [
     Case("eth0 link wait 5", scenario=PLAIN + bmsr(DOWN) + "fail SIOCGMIIREG EIO nth 4\n", stderr=EIO_1, status=255,
          requests=opened(COUNT, PHY, read(1, 0), read(1, 1), read(1, 1), POLL, read(1, 1))),
     # A link needs a PHY that answers: nothing on the bus (every register
-    # 0xFFFF), or an empty status register, is no transceiver, and fails the
-    # run at once, wait or not.
+    # 0xFFFF), or an empty status register, is no transceiver, where clause
+    # 45 answers nothing either, and fails the run at once, wait or not.
     *[Case(f"eth0 link{wait}", scenario=PLAIN + missing, stderr=NO_TRANSCEIVER, status=255,
-           requests=opened(COUNT, PHY, *reads))
+           requests=opened(COUNT, PHY, *reads, *no_clause45(1)))
       for wait in ["", " wait 5"]
       for missing, reads in [("reg 1 0 0xffff\nreg 1 1 0xffff\n", [read(1, 0)]),
                              ("reg 1 0 0x1000\nreg 1 1 0\n", [read(1, 0), read(1, 1)])]],
     # The run fails with no request refused: its record says why, by the
     # register that told.
-    *[Case("-j eth0 link wait 5", scenario=PLAIN + missing, status=255, requests=opened(COUNT, PHY, *reads),
+    *[Case("-j eth0 link wait 5", scenario=PLAIN + missing, status=255,
+           requests=opened(COUNT, PHY, *reads, *no_clause45(1)),
            json={"interface": "eth0", "command": "link", "port": None, "phy_address": 1,
                  "errors": [{"request": "SIOCGMIIREG", "register": len(reads) - 1, "errno": None,
                              "message": "no MII transceiver present"}], "transceiver": False})

@@ -18,15 +18,30 @@ def read(address, reg, name="eth0"):
     return f"SIOCGMIIREG {name} phy=0x{address:04x} reg={reg}"
 
 
-def bus_reads(phys=(), refused_at=None, name="eth0"):
+def c45(address, dev, reg, name="eth0"):
+    return read(0x8000 | address << 5 | dev, reg, name)
+
+
+def bus_reads(phys=(), refused_at=None, name="eth0", c45_refused=(), c45_probe=None):
     """Register 1 at each address; at a PHY's, 1 again, then 2 and 3. An
-    address in `refused_at` is {address: reads made before the refusal}."""
+    address in `refused_at` is {address: reads made before the refusal}.
+    Where register 1 shows no PHY or is refused, the questions of clause
+    45: the devices in the package of MMD 1, then of MMD 7, where the
+    simulated bus has no MMDs; the first alone at an address in
+    `c45_refused`."""
     requests = []
     for address in range(32):
         if address in phys:
             requests += [read(address, reg, name) for reg in (1, 1, 2, 3)]
-        else:
-            requests += [read(address, reg, name) for reg in (1, 1, 2, 3)[:(refused_at or {}).get(address, 1)]]
+            continue
+        reads = (refused_at or {}).get(address, 1)
+        requests += [read(address, reg, name) for reg in (1, 1, 2, 3)[:reads]]
+        if reads == 1 and address in (c45_probe or {}):
+            requests += c45_probe[address]
+        elif reads == 1:
+            asked = [c45(address, 1, 5, name), c45(address, 1, 6, name), c45(address, 7, 5, name),
+                     c45(address, 7, 6, name)]
+            requests += asked[:1] if c45_refused == "all" or address in c45_refused else asked
     return [SOCKET, f"SIOCGIFINDEX {name}", *requests, "close"]
 
 
@@ -65,11 +80,15 @@ cases = [
          stderr=line(1, 0x00221612, "up") + line(16, 0x01410CC2, "down"), requests=bus_reads(phys=(1, 16))),
     Case("-j eth0 scan", scenario=TWO_PHYS, requests=bus_reads(phys=(1, 16)),
          json=[doc(1, 0x00221612, True), doc(16, 0x01410CC2, False)]),
+    # Clause 45, asked where clause 22 is refused, is refused too: a line of
+    # its own, no failure.
     Case("eth0 scan", scenario=OWN_ONLY,
-         stderr=line(16, 0x00221612, "up") + f"addresses 0-15 and 17-31 refused: {EIO}\n",
-         requests=bus_reads(phys=(16,)), name="a driver that refuses every address but its own"),
-    Case("-j eth0 scan", scenario=OWN_ONLY, stderr=f"addresses 0-15 and 17-31 refused: {EIO}\n",
-         requests=bus_reads(phys=(16,)), json=[doc(16, 0x00221612, True)],
+         stderr=line(16, 0x00221612, "up") + f"addresses 0-15 and 17-31 refused: {EIO}\n"
+         f"clause 45: addresses 0-15 and 17-31 refused: {EIO}\n",
+         requests=bus_reads(phys=(16,), c45_refused="all"), name="a driver that refuses every address but its own"),
+    Case("-j eth0 scan", scenario=OWN_ONLY,
+         stderr=f"addresses 0-15 and 17-31 refused: {EIO}\nclause 45: addresses 0-15 and 17-31 refused: {EIO}\n",
+         requests=bus_reads(phys=(16,), c45_refused="all"), json=[doc(16, 0x00221612, True)],
          name="-j: a driver that refuses every address but its own"),
     # A line for each errno, in the order of the first address each refused;
     # a single address, and several ranges.
@@ -87,14 +106,16 @@ cases = [
     Case("eth0 scan", scenario=NIC.format(name="eth0"), stderr="no PHY found\n", requests=bus_reads()),
     Case("-j eth0 scan", scenario=NIC.format(name="eth0"), requests=bus_reads(), json=[]),
     Case("eth0 scan", scenario=NIC.format(name="eth0") + "fail SIOCGMIIREG EIO not-phy 4\n",
-         stderr=f"no PHY found\naddresses 0-3 and 5-31 refused: {EIO}\n", requests=bus_reads(),
-         name="no PHY at the one address read"),
+         stderr=f"no PHY found\naddresses 0-3 and 5-31 refused: {EIO}\nclause 45: addresses 0-31 refused: {EIO}\n",
+         requests=bus_reads(c45_refused="all"), name="no PHY at the one address read"),
     # Nothing could be read: the run fails; in JSON one object, without an
     # address, with every refused request.
     Case("eth0 scan", scenario=NIC.format(name="eth0") + "fail SIOCGMIIREG EOPNOTSUPP\n",
-         stderr=f"addresses 0-31 refused: {error_text('EOPNOTSUPP')}\n", status=255, requests=bus_reads()),
+         stderr=f"addresses 0-31 refused: {error_text('EOPNOTSUPP')}\nclause 45: addresses 0-31 refused: "
+         f"{error_text('EOPNOTSUPP')}\n", status=255, requests=bus_reads(c45_refused="all")),
     Case("-j eth0 scan", scenario=NIC.format(name="eth0") + "fail SIOCGMIIREG EPERM\n",
-         stderr=f"addresses 0-31 refused: {error_text('EPERM')}\n", status=255, requests=bus_reads(),
+         stderr=f"addresses 0-31 refused: {error_text('EPERM')}\nclause 45: addresses 0-31 refused: "
+         f"{error_text('EPERM')}\n", status=255, requests=bus_reads(c45_refused="all"),
          json={"interface": "eth0", "command": "scan", "port": None, "phy_address": None,
                "errors": [failure("EPERM")] * 32}),
     # Any name the kernel knows, and a switch's driver alike: the port count
@@ -128,6 +149,27 @@ cases = [
                    kernel_phy_id=0x001CC916, generic_driver=False),
                doc(2, 0x7A7A0010, True, name="end0", kernel_driver="Generic PHY", kernel_phy_id=0x7A7A0010,
                    generic_driver=True)], name="scan --json: what the kernel bound"),
+    # Clause 45 where clause 22 shows nothing: a multi-gigabit PHY without
+    # clause 22 is found, its link the PCS's and the PMA/PMD's; one with
+    # clause 22 is listed by it. A bus that refuses clause 45 costs no
+    # failure.
+    Case("eth0 scan", scenario=NIC.format(name="eth0") + "model multigig-c45 4\nmodel multigig 6\n",
+         stderr=line(4, 0x002B09A0, "up").replace(", link", ", by clause 45, link") + line(6, 0x7A7A0030, "up"),
+         requests=bus_reads(phys=(6,), c45_probe={4: [c45(4, 1, 5), c45(4, 1, 6), c45(4, 1, 2), c45(4, 1, 3),
+                                                       read(4, 2), read(1, 2), c45(4, 3, 1), c45(4, 3, 1), c45(4, 1, 1),
+                                                       c45(4, 1, 1)]}),
+         name="scan: a clause-45 PHY without clause 22"),
+    Case("-j eth0 scan", scenario=NIC.format(name="eth0") + "model multigig-c45 4\n",
+         requests=bus_reads(c45_probe={4: [c45(4, 1, 5), c45(4, 1, 6), c45(4, 1, 2), c45(4, 1, 3), read(4, 2),
+                                           read(1, 2), c45(4, 3, 1), c45(4, 3, 1), c45(4, 1, 1), c45(4, 1, 1)]}),
+         json=[{**doc(4, 0x002B09A0, True), "clause45": True}], name="scan --json: a clause-45 PHY"),
+    Case("eth0 scan", scenario=NIC.format(name="eth0") + "model multigig-c45 4\nc45 refused\n",
+         stderr=f"no PHY found\nclause 45: addresses 0-31 refused: {error_text('EOPNOTSUPP')}\n",
+         requests=bus_reads(c45_refused="all"), name="scan: a bus that refuses clause 45"),
+    # A bus that reads clause 45 as clause 22 shows no clause-45 PHY.
+    Case("eth0 scan", scenario=NIC.format(name="eth0") + "c45 as-c22\n", stderr="no PHY found\n",
+         requests=bus_reads(c45_probe={a: [c45(a, 1, 5), c45(a, 1, 6), c45(a, 7, 5), c45(a, 7, 6)]
+                                       for a in range(32)}), name="scan: a bus that reads clause 45 as clause 22"),
     # The name is checked as for every command of zorvex's own.
     Case("wlan9 scan", scenario=NIC.format(name="eth0"), stderr="invalid interface name wlan9\n" + HELP["scan"],
          status=255, requests=[SOCKET, "SIOCGIFINDEX wlan9", "close"]),

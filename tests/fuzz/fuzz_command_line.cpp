@@ -65,6 +65,9 @@ constexpr const char* scenarios[] = {
     "interface eth0\nports 1\nphy 1\nmodel gigabit\nfail SIOCGMIIREG EIO reg 15\n",
     // Writes that succeed and do nothing, as behind DSA.
     "interface eth0\nports 2\nphy 1\nmodel gigabit\nresult SIOCSMIIREG 0\n",
+    // Paged PHYs: Marvell's on a switch, whose page another user moves once.
+    "interface eth0\nports 4\nphy 0\nmodel marvell\npage-moves 1 3 nth 2\n",
+    "interface eth0\nports 1\nphy 1\nmodel realtek\n",
 };
 
 constexpr size_t max_args = 12;
@@ -229,7 +232,10 @@ int check_entries(const char* text, size_t size)
 {
     return occurrences(text, size, "\"errno\":null,\"message\":\"the PHY did not take the write\"") +
            occurrences(text, size, "\"errno\":null,\"message\":\"not written: ") +
-           occurrences(text, size, "\"errno\":null,\"message\":\"no MII transceiver present\"");
+           occurrences(text, size, "\"errno\":null,\"message\":\"no MII transceiver present\"") +
+           occurrences(text, size, "\"errno\":null,\"message\":\"the PHY did not keep the page selected\"") +
+           occurrences(text, size, "\"errno\":null,\"message\":\"no page register known for the identifier\"") +
+           occurrences(text, size, "\"errno\":null,\"message\":\"the register that selects the page\"");
 }
 
 bool is_option(const char* arg, const char* a, const char* b)
@@ -421,7 +427,12 @@ int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const bool masked_reg = std::strcmp(word, "reg") == 0 && std::strchr(value, '/') != nullptr &&
                                 !is_port_keyword(value) && std::strcmp(value, "phy") != 0 &&
                                 is_own_line(command_lookup("reg"), &argv[first + 2]);
-        if (own != nullptr || masked_reg)
+        // So is its paged access, by "page" among its words.
+        bool paged_reg = false;
+        for (int i = first + 2; i < argc && std::strcmp(word, "reg") == 0; ++i)
+            paged_reg = paged_reg || std::strcmp(argv[i], "page") == 0;
+        paged_reg = paged_reg && is_own_line(command_lookup("reg"), &argv[first + 2]);
+        if (own != nullptr || masked_reg || paged_reg)
             failed -= sim_unsupported_port_counts();
         // Requests that may be refused in a run that works: scan's addresses
         // that a driver refuses, while others answer; and the clause-22 reads
