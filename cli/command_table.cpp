@@ -2,6 +2,7 @@
 #include "cli/command_table.h"
 
 #include "commands/handlers.h"
+#include "phy/tell.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -39,11 +40,12 @@ constexpr command_entry own_commands[] = {
      "  [wait SECONDS]: until the link is up, for at most SECONDS", own_command},
     {0, "watch", handle_watch, "[port 0-3|port all]\t\ta line whenever a link or its media changes", own_command},
     {0, "dump", handle_dump,
-     "[N|N-M] [port 0-3|port all]\tregisters 0-15, or N to M; 16-31 are the vendor's", own_command},
+     "[N|N-M] [page P] [port 0-3|port all]\tregisters 0-15, or N to M; 16-31 are the vendor's", own_command},
     {0, "info", handle_info, "[port 0-3|port all]\t\tthe PHY's identifier, abilities and link, decoded", own_command},
     {0, "advertise", handle_advertise,
      "MODES [port 0-3|port all]\toffer MODES and restart auto-negotiation\n"
-     "  MODES: some of 1000FD,1000HD,100FD,100HD,10FD,10HD,pause,asym-pause", own_command},
+     "  MODES: some of 1000FD,1000HD,100FD,100HD,10FD,10HD,pause,asym-pause;\n"
+     "         2500FD,5000FD,10000FD by clause 45", own_command},
     {0, "mmd", handle_mmd, "DEV REG|N-M [VALUE[/MASK]] [port 0-3|port all]\ta register of an MMD, by clause 45", own_command},
     {0, "mmd-c22", handle_mmd_c22,
      "DEV REG|N-M [VALUE[/MASK]] [port 0-3|port all]\tthe same, through registers 13 and 14", own_command},
@@ -86,7 +88,7 @@ void command_helpall()
 
 void print_usage()
 {
-    fputs(usage_line, stderr);
+    tell_text(usage_line);
     command_helpall();
 }
 
@@ -103,6 +105,8 @@ void print_help()
           "  --version\t\t\tshow the version on standard output\n"
           "\n"
           "Wherever port N may stand, phy N names the PHY at address N (0-31) of the interface's bus.\n"
+          "reg N page P [VALUE|VALUE/MASK] and dump page P reach the vendor's page P: the page register\n"
+          "is the model's, or page-register R; the page in use is put back after.\n"
           "media-type, phy-reset and reg need an interface named eth..., unless phy N names the PHY;\n"
           "vport always does. The other commands take any interface, and its one PHY where the driver\n"
           "has no switch support.\n",

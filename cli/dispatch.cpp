@@ -3,6 +3,7 @@
 
 #include "cli/command_table.h"
 #include "cli/leading_options.h"
+#include "phy/tell.h"
 #include "words/own_lines.h"
 #include "phy/interface.h"
 #include "phy/mii_access.h"
@@ -38,19 +39,19 @@ int zorvex_run(int argc, char** argv)
     if (entry == nullptr)
         entry = own_command_lookup(argv[2]);
     if (entry == nullptr) {
-        fprintf(stderr, "invalid command [%s]\n", argv[2]);
+        tell("invalid command [%s]\n", argv[2]);
         print_usage();
         return -1;
     }
     if (argc < entry->min_args + 3) {
-        fputs("incorrect number of arguments for command\n", stderr);
+        tell_text("incorrect number of arguments for command\n");
         command_help(entry);
         return -1;
     }
 
     int sock = socket(AF_INET, SOCK_DGRAM, 0);
     if (sock < 0) {
-        fputs("socket open error\n", stderr);
+        tell_text("socket open error\n");
         return -1;
     }
     ifreq block{};

@@ -2,6 +2,7 @@
 #include "cli/leading_options.h"
 
 #include "cli/command_table.h"
+#include "phy/tell.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -18,7 +19,7 @@ bool read_leading_options(int argc, char** argv, leading_options* options)
         } else if (strcmp(word, "--version") == 0) {
             options->version = true;
         } else {
-            fprintf(stderr, "unknown option %s\n", word);
+            tell("unknown option %s\n", word);
             print_usage();
             return false;
         }

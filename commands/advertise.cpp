@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "words/command_row.h"
+#include "phy/tell.h"
 #include "words/command_words.h"
 #include "commands/common/phy_target.h"
 #include "commands/common/read_each_port.h"
@@ -43,6 +44,9 @@ struct written_register {
     bool written;
     unsigned value;
     unsigned mask;
+    int phy_id;
+    int dev;
+    int reg;
 };
 
 // What a port's PHY is, what was written to it, and the first of its
@@ -76,28 +80,22 @@ bool read_modes(const command_entry* entry, char* word, advertise_run* run)
         while (*end != ',' && *end != '\0')
             ++end;
         // The items before were put back: the word is whole.
-        if (end == item) {
-            refuse_word(entry, word, word[0] == '\0' ? "no modes" : "an empty item");
-            return false;
-        }
+        if (end == item)
+            return refuse_word(entry, word, word[0] == '\0' ? "no modes" : "an empty item");
         char ending = *end;
         *end = '\0';
         // An item is never empty here, so 100BASE-T4's empty word is none.
         int row = 0;
         while (row < mode_count && strcmp(mode_words[row], item) != 0)
             ++row;
-        if (row == mode_count) {
-            refuse_word(entry, item, "not a mode");
-            return false;
-        }
+        if (row == mode_count)
+            return refuse_word(entry, item, "not a mode");
         *end = ending;
         run->wanted |= 1U << row;
         item = ending == ',' ? end + 1 : nullptr;
     }
-    if ((run->wanted & (media_abilities | multigig_words)) == 0) {
-        refuse_word(entry, word, "no media among the modes");
-        return false;
-    }
+    if ((run->wanted & (media_abilities | multigig_words)) == 0)
+        return refuse_word(entry, word, "no media among the modes");
     // Pause is the MAC's to offer, and its driver sets it: a list that names
     // none leaves it as it is.
     run->cleared = media_abilities | ((run->wanted & pause_abilities) != 0 ? pause_abilities : 0);
@@ -109,16 +107,21 @@ bool read_modes(const command_entry* entry, char* word, advertise_run* run)
 // 22 with them. false after the message of a failed read.
 bool clause45_words(int sock, ifreq* block, int phy, unsigned gigabit_held, unsigned* held)
 {
+    struct ability_read {
+        unsigned char reg;
+        unsigned short clause45_registers::*field;
+    };
+    constexpr ability_read reads[] = {{MDIO_SPEED, &clause45_registers::speed},
+                                      {MDIO_PMA_EXTABLE, &clause45_registers::extended},
+                                      {MDIO_PMA_NG_EXTABLE, &clause45_registers::ng_extended}};
     clause45_registers regs{};
-    constexpr unsigned char reads[] = {MDIO_SPEED, MDIO_PMA_EXTABLE, MDIO_PMA_NG_EXTABLE};
-    unsigned short* fields[] = {&regs.speed, &regs.extended, &regs.ng_extended};
-    for (int i = 0; i < 3; ++i) {
-        if (reads[i] == MDIO_PMA_NG_EXTABLE && (regs.extended & MDIO_PMA_EXTABLE_NBT) == 0)
+    for (const ability_read& read : reads) {
+        if (read.reg == MDIO_PMA_NG_EXTABLE && (regs.extended & MDIO_PMA_EXTABLE_NBT) == 0)
             continue;
-        int value = mii_read_register(sock, block, mdio_phy_id_c45(phy, MDIO_MMD_PMAPMD), reads[i]);
+        int value = mii_read_register(sock, block, mdio_phy_id_c45(phy, MDIO_MMD_PMAPMD), read.reg);
         if (value < 0)
             return false;
-        *fields[i] = static_cast<unsigned short>(value);
+        regs.*read.field = static_cast<unsigned short>(value);
     }
     const clause45_values values = clause45_sources(&regs, 0, 0);
     unsigned modes = clause45_modes_held(&values, 0);
@@ -170,7 +173,7 @@ bool check_abilities(int sock, ifreq* block, const command_entry* entry, const p
             why = "cannot be offered it: the PHY keeps its 1000BASE-T advertisement in a vendor register";
         else if (row < multigig_first && abilities[row].gigabit && probe.sign == gigabit_sign::control)
             why = "cannot be shown to do it: register 15 was refused";
-        fprintf(stderr, "%s: %s: the PHY at address %d %s\n", entry->name, mode_words[row], phy, why);
+        tell("%s: %s: the PHY at address %d %s\n", entry->name, mode_words[row], phy, why);
         return false;
     }
     return true;
@@ -195,7 +198,7 @@ bool change_register(int sock, ifreq* block, int phy_id, int dev, int reg, unsig
         return false;
     }
     if (written != nullptr)
-        *written = {true, value, clear | set};
+        *written = {true, value, clear | set, phy_id, dev, reg};
     if (write_taken(dev, reg, clear | set, value, static_cast<unsigned>(readback)))
         return true;
     port->failure = write_not_taken_failure(phy_id, reg);
@@ -265,16 +268,13 @@ bool advertisement_kept(const advertise_run* run, const port_state* port, int ph
     const bool clause45 = port->clause45 && view->clause45.read;
     const unsigned short now[3] = {clause45 ? view->clause45.regs.advertise : view->phy.regs[MII_ADVERTISE],
                                    view->clause45.regs.advertise_multigig, view->phy.regs[MII_CTRL1000]};
-    const int regs[3] = {clause45 ? MDIO_AN_ADVERTISE : MII_ADVERTISE, MDIO_AN_10GBT_CTRL, MII_CTRL1000};
     for (int i = 0; i < 3; ++i) {
         const written_register& written = port->advertised[i];
         if (!written.written || ((written.value ^ now[i]) & written.mask) == 0)
             continue;
-        int dev = i == 2 || !clause45 ? 0 : MDIO_MMD_AN;
-        int phy_id = dev == 0 ? phy : mdio_phy_id_c45(phy, dev);
-        const request_failure failure = write_not_taken_failure(phy_id, regs[i]);
+        const request_failure failure = write_not_taken_failure(written.phy_id, written.reg);
         note_request_failure(&failure);
-        write_not_taken(run->command, phy, dev, regs[i], written.value, now[i]);
+        write_not_taken(run->command, phy, written.dev, written.reg, written.value, now[i]);
         return false;
     }
     return true;
@@ -319,10 +319,8 @@ int handle_advertise(int sock, ifreq* block, const command_entry* entry, char** 
         return -1;
     advertise_run run{};
     run.command = entry->name;
-    if (!read_modes(entry, words.values[0], &run)) {
-        command_help(entry);
+    if (!read_modes(entry, words.values[0], &run))
         return -1;
-    }
     const port_steps steps = {write_ports, report_port, report_json, &run};
     return read_each_port(sock, block, entry, &words.target, &steps);
 }

@@ -3,6 +3,7 @@
 
 #include "phy/clause45_decode.h"
 #include "phy/register_decode.h"
+#include "phy/tell.h"
 #include "report/json_writer.h"
 #include "report/report.h"
 
@@ -21,13 +22,37 @@ void write_modes(const char* key, unsigned held, bool json)
     write_mode_list(key, held, mode_name, clause45_mode_count, json);
 }
 
-// A flag: in JSON its member, in text its words.
-void write_flag(const char* key, bool set, const char* when_set, const char* when_clear, bool json)
+// A bit of the view: its register, its JSON key, and its text when set and
+// when clear.
+struct view_flag {
+    unsigned short clause45_registers::*reg;
+    unsigned short bits;
+    const char* key;
+    const char* when_set;
+    const char* when_clear;
+};
+
+constexpr view_flag link_flags[] = {
+    {&clause45_registers::pma_status, MDIO_STAT1_LSTATUS, "pma_link", "\nstatus: PMA/PMD link up",
+     "\nstatus: PMA/PMD link down"},
+    {&clause45_registers::pcs_status, MDIO_STAT1_LSTATUS, "pcs_link", ", PCS link up", ", PCS link down"},
+    {&clause45_registers::an_control, MDIO_AN_CTRL1_ENABLE, "auto_negotiation", "\nauto-negotiation: on",
+     "\nauto-negotiation: off"},
+    {&clause45_registers::an_status, MDIO_AN_STAT1_COMPLETE, "auto_negotiation_complete", ", complete",
+     ", not complete"},
+};
+constexpr view_flag acknowledged_flag = {&clause45_registers::partner, LPA_LPACK, "partner_acknowledged", "",
+                                         ", not acknowledged"};
+
+// A flag: in JSON its member, in text its words. Whether it is set.
+bool write_flag(const clause45_registers* regs, const view_flag* flag, bool json)
 {
+    bool set = (regs->*flag->reg & flag->bits) != 0;
     if (json)
-        json_field_bool(key, set);
+        json_field_bool(flag->key, set);
     else
-        fputs(set ? when_set : when_clear, stderr);
+        tell_text(set ? flag->when_set : flag->when_clear);
+    return set;
 }
 
 void write_devices(uint32_t devices, bool json)
@@ -36,7 +61,7 @@ void write_devices(uint32_t devices, bool json)
         json_key("devices");
         json_open('[');
     } else {
-        fputs("\ndevices:", stderr);
+        tell_text("\ndevices:");
     }
     for (int dev = 1; dev < 32; ++dev) {
         if ((devices >> dev & 1) == 0)
@@ -44,13 +69,13 @@ void write_devices(uint32_t devices, bool json)
         if (json)
             json_number(dev);
         else
-            fprintf(stderr, " %d", dev);
+            tell(" %d", dev);
     }
     if (json) {
         json_close(']');
         json_field_bool("clause22", (devices & MDIO_DEVS_C22PRESENT) != 0);
     } else if ((devices & MDIO_DEVS_C22PRESENT) != 0) {
-        fputs(", clause 22 too", stderr);
+        tell_text(", clause 22 too");
     }
 }
 
@@ -82,48 +107,38 @@ void write_clause45(const clause45_view* view, int address, unsigned short contr
         json_field_number("identifier", view->probe.identifier);
         json_model_fields(view->model_known ? &view->model : nullptr);
     } else {
-        fprintf(stderr, "clause 45:\nidentifier: 0x%08x at address %d; model %u, revision %u\n",
+        tell("clause 45:\nidentifier: 0x%08x at address %d; model %u, revision %u\n",
                 view->probe.identifier, address, identifier.model, identifier.revision);
-        if (view->model_known)
-            fprintf(stderr, "PHY: %s %s", view->model.vendor, view->model.name);
-        else
-            fputs("PHY: unknown model", stderr);
+        print_phy_model("PHY: ", view->model_known ? &view->model : nullptr);
     }
     write_devices(view->probe.devices, json);
-    write_flag("pma_link", (regs->pma_status & MDIO_STAT1_LSTATUS) != 0, "\nstatus: PMA/PMD link up",
-               "\nstatus: PMA/PMD link down", json);
-    write_flag("pcs_link", (regs->pcs_status & MDIO_STAT1_LSTATUS) != 0, ", PCS link up", ", PCS link down", json);
-    write_flag("auto_negotiation", (regs->an_control & MDIO_AN_CTRL1_ENABLE) != 0, "\nauto-negotiation: on",
-               "\nauto-negotiation: off", json);
-    write_flag("auto_negotiation_complete", (regs->an_status & MDIO_AN_STAT1_COMPLETE) != 0, ", complete",
-               ", not complete", json);
+    for (const view_flag& flag : link_flags)
+        write_flag(regs, &flag, json);
     const clause45_values values = clause45_sources(regs, control1000, status1000);
     write_modes("abilities", clause45_modes_held(&values, 0), json);
     write_modes("advertised", clause45_modes_held(&values, 1), json);
     write_modes("partner", clause45_modes_held(&values, 2), json);
-    bool acknowledged = (regs->partner & LPA_LPACK) != 0;
-    write_flag("partner_acknowledged", acknowledged, "", ", not acknowledged", json);
+    bool acknowledged = write_flag(regs, &acknowledged_flag, json);
     int media = clause45_media(regs, &values);
     const char* name = media >= 0 ? clause45_modes[media].name : nullptr;
     if (json) {
         json_field_string("media", name);
     } else if (name != nullptr) {
-        fprintf(stderr, "\nmedia: %s, negotiated", name);
+        tell("\nmedia: %s, negotiated", name);
     } else {
-        fputs((regs->an_control & MDIO_AN_CTRL1_ENABLE) == 0 ? "\nmedia: none negotiated, auto-negotiation off"
+        tell_text((regs->an_control & MDIO_AN_CTRL1_ENABLE) == 0 ? "\nmedia: none negotiated, auto-negotiation off"
               : acknowledged                                 ? "\nmedia: none in common"
-                                                             : "\nmedia: none, the partner has not acknowledged",
-              stderr);
+                                                             : "\nmedia: none, the partner has not acknowledged");
     }
     // Energy-Efficient Ethernet: what the PHY can do, what it advertises,
     // what its partner advertises.
     if (!json)
-        fputs("\nEEE:", stderr);
+        tell_text("\nEEE:");
     write_modes(json ? "eee_abilities" : "  abilities", clause45_eee_modes(regs->eee_ability), json);
     write_modes(json ? "eee_advertised" : "  advertised", clause45_eee_modes(regs->eee_advertised), json);
     write_modes(json ? "eee_partner" : "  partner", clause45_eee_modes(regs->eee_partner), json);
     if (json)
         json_close('}');
     else
-        fputc('\n', stderr);
+        tell_text("\n");
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "words/command_row.h"
+#include "phy/tell.h"
 #include "words/command_words.h"
 #include "commands/common/read_each_port.h"
 #include "commands/handlers.h"
@@ -43,10 +44,10 @@ void print_register(const dump_state* dumped, int reg)
     if (dumped->values[reg] < 0)
         return;
     if (dumped->page >= 0)
-        fprintf(stderr, "mii register %d, page %d, is 0x%04x\n", reg, dumped->page,
+        tell("mii register %d, page %d, is 0x%04x\n", reg, dumped->page,
                 static_cast<unsigned>(dumped->values[reg]));
     else
-        fprintf(stderr, "mii register %d is 0x%04x\n", reg, static_cast<unsigned>(dumped->values[reg]));
+        tell("mii register %d is 0x%04x\n", reg, static_cast<unsigned>(dumped->values[reg]));
 }
 
 // The range, each register read in turn, and in text told as it is read
@@ -95,9 +96,9 @@ bool dump_registers(int sock, ifreq* block, int phy, void* state)
     for (int reg = dumped->first; paged && reg <= dumped->last; ++reg)
         print_register(dumped, reg);
     if (dumped->put_back)
-        fprintf(stderr, "page %d put back\n", dumped->selection.in_use);
+        tell("page %d put back\n", dumped->selection.in_use);
     if (tells_transceiver(dumped) && !dumped_transceiver(dumped))
-        fputs("  No MII transceiver present!.\n", stderr);
+        tell_text("  No MII transceiver present!.\n");
     return read_all;
 }
 
@@ -136,7 +137,6 @@ int handle_dump(int sock, ifreq* block, const command_entry* entry, char** argv)
     if (words.value_count == 1) {
         if (const char* why = read_register_range(words.values[0], &dumped.first, &dumped.last)) {
             refuse_word(entry, words.values[0], why);
-            command_help(entry);
             return -1;
         }
     }

@@ -9,6 +9,7 @@
 #include "phy/mii_access.h"
 #include "phy/models.h"
 #include "phy/register_decode.h"
+#include "phy/tell.h"
 #include "report/json_writer.h"
 #include "report/report.h"
 
@@ -72,28 +73,25 @@ void write_identifier(const info_view* state, bool json)
     char straight_text[9];
     oui_text(identifier.oui_ieee, ieee_text);
     oui_text(identifier.oui_straight, straight_text);
+    const phy_model* model = state->model_known ? &state->model : nullptr;
     if (json) {
         json_field_number("identifier", static_cast<long long>(identifier.id));
         json_field_string("oui_ieee", ieee_text);
         json_field_string("oui_straight", straight_text);
         json_field_number("model", identifier.model);
         json_field_number("revision", identifier.revision);
-        json_model_fields(state->model_known ? &state->model : nullptr);
+        json_model_fields(model);
         if (state->kernel_known)
             json_kernel_fields(&state->kernel);
         return;
     }
-    fprintf(stderr, "identifier: 0x%08lx at address %d; model %u, revision %u\n", identifier.id, state->address,
+    tell("identifier: 0x%08lx at address %d; model %u, revision %u\n", identifier.id, state->address,
             identifier.model, identifier.revision);
-    if (state->model_known)
-        fprintf(stderr, "PHY: %s %s\n", state->model.vendor, state->model.name);
-    else
-        fputs("PHY: unknown model\n", stderr);
-    if (state->kernel_known) {
-        print_kernel_phy("kernel: ", &state->kernel, state->model_known ? &state->model : nullptr);
-        fputc('\n', stderr);
-    }
-    fprintf(stderr, "OUI: %s in IEEE 802.3 bit order, the standard's; %s read straight, as some vendors give it",
+    print_phy_model("PHY: ", model);
+    if (state->kernel_known)
+        print_kernel_phy("\nkernel: ", &state->kernel, model);
+    tell_text("\n");
+    tell("OUI: %s in IEEE 802.3 bit order, the standard's; %s read straight, as some vendors give it",
             ieee_text, straight_text);
 }
 
@@ -105,7 +103,7 @@ void write_flags(const phy_registers* phy, int first, int end, bool json)
         if (json)
             json_field_bool(flag.key, set);
         else
-            fputs(set ? flag.when_set : flag.when_clear, stderr);
+            tell_text(set ? flag.when_set : flag.when_clear);
     }
 }
 
@@ -123,7 +121,7 @@ void write_view_rows(const info_view* state, bool json)
         if (json)
             write_abilities("abilities_unknown", gigabit_abilities, json);
         else
-            fputs(" (1000BASE-T unknown: register 15 refused)", stderr);
+            tell_text(" (1000BASE-T unknown: register 15 refused)");
     }
     write_abilities("advertised", abilities_held(phy, advertised_column), json);
     write_abilities("partner", abilities_held(phy, partner_column), json);
@@ -143,10 +141,9 @@ void write_media(const phy_registers* phy, bool json)
             json_field_string("duplex", media.full_duplex ? "full" : "half");
         }
     } else if (name != nullptr) {
-        fprintf(stderr, "\nmedia: %s, %s\n", name, media.negotiating ? "negotiated" : "forced");
+        tell("\nmedia: %s, %s\n", name, media.negotiating ? "negotiated" : "forced");
     } else {
-        fputs(media.acknowledged ? "\nmedia: none in common\n" : "\nmedia: none, the partner has not acknowledged\n",
-              stderr);
+        tell_text(media.acknowledged ? "\nmedia: none in common\n" : "\nmedia: none, the partner has not acknowledged\n");
     }
 }
 
@@ -161,12 +158,12 @@ void write_info(const info_view* state)
         json_field_bool("transceiver", state->transceiver);
     if (state->transceiver) {
         if (clause45 && !json)
-            fputs("clause 22:\n", stderr);
+            tell_text("clause 22:\n");
         write_identifier(state, json);
         write_view_rows(state, json);
         write_media(&state->phy, json);
     } else if (!clause45 && !json) {
-        fputs("  No MII transceiver present!.\n", stderr);
+        tell_text("  No MII transceiver present!.\n");
     }
     if (clause45)
         write_clause45(&state->clause45, state->address, regs[MII_CTRL1000], regs[MII_STAT1000], json);

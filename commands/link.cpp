@@ -8,6 +8,7 @@
 #include "phy/gigabit_registers.h"
 #include "phy/link_status.h"
 #include "phy/mii_access.h"
+#include "phy/tell.h"
 #include "report/json_writer.h"
 
 #include <errno.h>
@@ -163,9 +164,9 @@ int handle_link(int sock, ifreq* block, const command_entry* entry, char** argv)
                 json_field_bool("link", probe->up);
             json_close('}');
         } else if (probe->read && !probe->transceiver) {
-            fputs("  No MII transceiver present!.\n", stderr);
+            tell_text("  No MII transceiver present!.\n");
         } else if (probe->read) {
-            fprintf(stderr, "Link is %s\n", probe->up ? "up" : "down");
+            tell("Link is %s\n", probe->up ? "up" : "down");
         }
     }
     json_close_ports(&target);

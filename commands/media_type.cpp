@@ -47,36 +47,37 @@ control_write control_for(const media_option* option)
 // given.
 int handle_media_type(int sock, ifreq* block, const command_entry* entry, char** argv)
 {
-    // A line of zorvex's own: the option, if any, and the target, every word
-    // taken or refused.
-    if (is_own_line(entry, &argv[3])) {
+    const bool own_line = is_own_line(entry, &argv[3]);
+    const char* word = nullptr; // the option, where one is given
+    port_words place;
+    if (own_line) {
+        // A line of zorvex's own: the option, if any, and the target, every
+        // word taken or refused.
         constexpr word_rules rules = {0, 1, false, false, nullptr};
         command_words words;
         if (!read_command_words(entry, &argv[3], &rules, &words))
             return -1;
-        if (words.value_count == 0)
-            return control_and_report(sock, block, entry, &words.target, nullptr, true);
-        const media_option* option = find_media_option(words.values[0]);
-        if (option == nullptr) {
-            refuse_word(entry, words.values[0], "an option: auto, 100FD, 100HD, 10FD or 10HD");
-            command_help(entry);
-            return -1;
-        }
-        const control_write write = control_for(option);
-        return control_and_report(sock, block, entry, &words.target, &write, true);
+        word = words.value_count == 1 ? words.values[0] : nullptr;
+        place = words.target;
+    } else if (argv[3] == nullptr || is_port_keyword(argv[3])) {
+        // A port keyword is tested first, so an argument beginning with
+        // "port" is never an option; an option is recognised only as the
+        // first argument.
+        place = read_port_place(&argv[3]);
+    } else {
+        word = argv[3];
+        place = read_port_place(&argv[4]);
     }
-    // A port keyword is tested first, so an argument beginning with "port" is
-    // never an option; an option is recognised only as the first argument.
-    if (argv[3] == nullptr || is_port_keyword(argv[3])) {
-        const port_words place = read_port_place(&argv[3]);
+    if (word == nullptr)
         return control_and_report(sock, block, entry, &place, nullptr, true);
-    }
-    const media_option* option = find_media_option(argv[3]);
+    const media_option* option = find_media_option(word);
     if (option == nullptr) {
-        command_help(entry);
+        if (own_line)
+            refuse_word(entry, word, "an option: auto, 100FD, 100HD, 10FD or 10HD");
+        else
+            command_help(entry);
         return -1;
     }
     const control_write write = control_for(option);
-    const port_words place = read_port_place(&argv[4]);
     return control_and_report(sock, block, entry, &place, &write, true);
 }

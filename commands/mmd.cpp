@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "words/command_row.h"
+#include "phy/tell.h"
 #include "words/command_words.h"
 #include "commands/common/read_each_port.h"
 #include "commands/handlers.h"
@@ -30,7 +31,7 @@ struct mmd_run {
     int values[256]; // by register from the first; -1: not read
 };
 
-// The values of the line: false after the refused word's line.
+// The values of the line: false after the refusal.
 bool read_mmd_words(char** values, int count, mmd_run* run)
 {
     char* word = values[0];
@@ -55,9 +56,7 @@ bool read_mmd_words(char** values, int count, mmd_run* run)
         else
             why = "a value from 0 to 0xffff";
     }
-    if (why != nullptr)
-        refuse_word(run->entry, word, why);
-    return why == nullptr;
+    return why == nullptr || refuse_word(run->entry, word, why);
 }
 
 // The value written, or -1 when the write failed, or -2 when it was not
@@ -73,7 +72,7 @@ int write_register(int sock, ifreq* block, int phy, const mmd_run* run)
         if (bus != clause45_bus::speaks) {
             if (bus != clause45_bus::failed) {
                 bool silent = bus == clause45_bus::no_device;
-                fprintf(stderr, "mmd: not written: device %d of PHY %d %s\n", run->dev, phy,
+                tell("mmd: not written: device %d of PHY %d %s\n", run->dev, phy,
                         silent ? "does not answer" : "reads as clause 22 does; the bus may not speak clause 45");
                 const request_failure failure = {
                     SIOCSMIIREG, 0, mdio_phy_id_c45(phy, run->dev), run->first,
@@ -110,7 +109,7 @@ bool access_port(int sock, ifreq* block, int phy, void* state)
         if (value < 0)
             done = false;
         else if (!json_report())
-            fprintf(stderr, "mmd register %d.%d is 0x%04x\n", run->dev, reg, static_cast<unsigned int>(value));
+            tell("mmd register %d.%d is 0x%04x\n", run->dev, reg, static_cast<unsigned int>(value));
     }
     // What was written reads back, or the PHY did not take it.
     const auto written = static_cast<unsigned>(run->written);
@@ -149,10 +148,8 @@ int access_mmd(const command_entry* entry, const mmd_access* access, int sock, i
     mmd_run run{};
     run.entry = entry;
     run.access = access;
-    if (!read_mmd_words(words.values, words.value_count, &run)) {
-        command_help(entry);
+    if (!read_mmd_words(words.values, words.value_count, &run))
         return -1;
-    }
     const port_steps steps = {nullptr, access_port, mmd_json, &run};
     return read_each_port(sock, block, entry, &words.target, &steps);
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "words/command_row.h"
+#include "phy/tell.h"
 #include "words/command_words.h"
 #include "commands/common/phy_target.h"
 #include "commands/handlers.h"
@@ -58,32 +59,20 @@ bool read_own_reg_line(const command_entry* entry, char** argv, command_words* w
     if (!read_command_words(entry, &argv[3], &rules, words))
         return false;
     *request = {0, false, 0, 0, words->target, absent_port::ask_switch, words->page, words->page_register};
-    if (!read_register_number(words->values[0], &request->reg)) {
-        refuse_word(entry, words->values[0], "a register from 0 to 31");
-        command_help(entry);
-        return false;
-    }
+    if (!read_register_number(words->values[0], &request->reg))
+        return refuse_word(entry, words->values[0], "a register from 0 to 31");
     // The register that selects the page is not one to reach under it.
-    if (request->page_register >= 0 && request->page_register == request->reg) {
-        refuse_word(entry, words->values[0], "the register that selects the page");
-        command_help(entry);
-        return false;
-    }
+    if (request->page_register >= 0 && request->page_register == request->reg)
+        return refuse_word(entry, words->values[0], "the register that selects the page");
     if (words->value_count == 2 && is_masked_value(words->values[1])) {
         // A read before the write: on a switch it names its port, as a read
         // does.
-        if (const char* why = read_masked_value(words->values[1], &request->value, &request->mask)) {
-            refuse_word(entry, words->values[1], why);
-            command_help(entry);
-            return false;
-        }
+        if (const char* why = read_masked_value(words->values[1], &request->value, &request->mask))
+            return refuse_word(entry, words->values[1], why);
         request->writing = true;
     } else if (words->value_count == 2) {
-        if (!read_register_value(words->values[1], &request->value)) {
-            refuse_word(entry, words->values[1], "a value from 0 to 0xffff");
-            command_help(entry);
-            return false;
-        }
+        if (!read_register_value(words->values[1], &request->value))
+            return refuse_word(entry, words->values[1], "a value from 0 to 0xffff");
         request->writing = true;
         request->absent = absent_port::port_zero;
     }
@@ -123,7 +112,7 @@ int page_register_for(int sock, ifreq* block, int phy, const reg_request* reques
     int page_register =
         page_register_of(sock, block, report->command, phy, request->page_register, request->page);
     if (page_register == request->reg) {
-        fprintf(stderr, "%s: %d: the register that selects the page of the PHY at address %d\n", report->command,
+        tell("%s: %d: the register that selects the page of the PHY at address %d\n", report->command,
                 request->reg, phy);
         const request_failure refused = {SIOCGMIIREG, 0, phy, request->reg, "the register that selects the page"};
         note_request_failure(&refused);
@@ -185,13 +174,13 @@ bool reg_port(int sock, ifreq* block, int phy, const reg_request* request, const
         if (paged)
             snprintf(where, sizeof where, ", page %d,", request->page);
         if (mask != 0)
-            fprintf(stderr, "mii register %d%s was 0x%04x, is 0x%04x", reg, where,
+            tell("mii register %d%s was 0x%04x, is 0x%04x", reg, where,
                     static_cast<unsigned>(access.before), static_cast<unsigned>(access.readback));
         else
-            fprintf(stderr, "mii register %d%s is 0x%04x", reg, where, static_cast<unsigned>(access.readback));
+            tell("mii register %d%s is 0x%04x", reg, where, static_cast<unsigned>(access.readback));
         if (put_back)
-            fprintf(stderr, "; page %d put back", page.in_use);
-        fputc('\n', stderr);
+            tell("; page %d put back", page.in_use);
+        tell_text("\n");
     }
     if (!taken)
         write_not_taken(report->command, phy, 0, reg, static_cast<unsigned>(access.value),

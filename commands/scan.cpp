@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "words/command_row.h"
+#include "phy/tell.h"
 #include "words/command_words.h"
 #include "commands/handlers.h"
 #include "words/numbers.h"
@@ -118,8 +119,8 @@ void write_refused_addresses(const bus_state& bus, int first, int error, bool cl
             ++ranges;
     }
     if (clause45)
-        fputs("clause 45: ", stderr);
-    fputs(total == 1 ? "address " : "addresses ", stderr);
+        tell_text("clause 45: ");
+    tell_text(total == 1 ? "address " : "addresses ");
     int written = 0;
     for (int address = first; address < bus_addresses; ++address) {
         if (refusal_of(bus, address, clause45) != error || refusal_of(bus, address - 1, clause45) == error)
@@ -128,14 +129,14 @@ void write_refused_addresses(const bus_state& bus, int first, int error, bool cl
         while (refusal_of(bus, last + 1, clause45) == error)
             ++last;
         if (written > 0)
-            fputs(written + 1 == ranges ? " and " : ", ", stderr);
+            tell_text(written + 1 == ranges ? " and " : ", ");
         if (last > address)
-            fprintf(stderr, "%d-%d", address, last);
+            tell("%d-%d", address, last);
         else
-            fprintf(stderr, "%d", address);
+            tell("%d", address);
         ++written;
     }
-    fprintf(stderr, " refused: %s\n", strerror(error));
+    tell(" refused: %s\n", strerror(error));
 }
 
 // One line for each errno, in the order of the first address it refused;
@@ -159,16 +160,13 @@ void write_refusals(const bus_state& bus)
 
 void write_phy_line(int address, const address_state* state)
 {
-    fprintf(stderr, "phy %d: identifier 0x%08lx, ", address, state->id);
+    tell("phy %d: identifier 0x%08lx, ", address, state->id);
     const phy_model* model = state->model_known ? &state->model : nullptr;
-    if (model != nullptr)
-        fprintf(stderr, "%s %s", model->vendor, model->name);
-    else
-        fputs("unknown model", stderr);
-    fprintf(stderr, "%s, link %s", state->clause45 ? ", by clause 45" : "", state->link ? "up" : "down");
+    print_phy_model("", model);
+    tell("%s, link %s", state->clause45 ? ", by clause 45" : "", state->link ? "up" : "down");
     if (state->kernel_known)
         print_kernel_phy("; kernel: ", &state->kernel, model);
-    fputc('\n', stderr);
+    tell_text("\n");
 }
 
 void json_phy(const ifreq* block, const char* command, int address, const address_state* state)
@@ -189,11 +187,8 @@ void json_phy(const ifreq* block, const char* command, int address, const addres
 // scan takes no words: a port or an address would say less than it does.
 bool read_scan_words(const command_entry* entry, char** args)
 {
-    if (args[0] != nullptr && (is_port_keyword(args[0]) || strcmp(args[0], "phy") == 0)) {
-        refuse_words(entry, args[0], args[1], "scan reads every address, 0 to 31");
-        command_help(entry);
-        return false;
-    }
+    if (args[0] != nullptr && (is_port_keyword(args[0]) || strcmp(args[0], "phy") == 0))
+        return refuse_words(entry, args[0], args[1], "scan reads every address, 0 to 31");
     constexpr word_rules rules = {0, 0, false, false, nullptr};
     command_words words;
     return read_command_words(entry, args, &rules, &words);
@@ -234,7 +229,7 @@ int handle_scan(int sock, ifreq* block, const command_entry* entry, char** argv)
     }
     collect_request_failures(nullptr);
     if (phys == 0 && refused < bus_addresses && !json)
-        fputs("no PHY found\n", stderr);
+        tell_text("no PHY found\n");
     write_refusals(bus);
 
     // Nothing could be read: the run fails, and its document is the one of a

@@ -2,6 +2,7 @@
 #include "words/command_row.h"
 #include "commands/handlers.h"
 #include "phy/driver_requests.h"
+#include "phy/tell.h"
 #include "report/json_writer.h"
 #include "report/report.h"
 
@@ -50,12 +51,12 @@ int handle_vport(int sock, ifreq* block, const command_entry* entry, char** argv
     if (action->answers) {
         result = driver_data_request(sock, action->request, block, &answer);
         if (result == 0 && !json_report())
-            fprintf(stderr, "%u\n", static_cast<unsigned int>(answer));
+            tell("%u\n", static_cast<unsigned int>(answer));
     } else {
         result = driver_name_request(sock, action->request, block);
     }
     if (result != 0)
-        fputs("command return error!\n", stderr);
+        tell_text("command return error!\n");
     if (json_report()) {
         json_open_report(&report);
         json_field_string("action", action->word);

@@ -4,6 +4,7 @@
 #include "commands/common/poll_clock.h"
 #include "commands/handlers.h"
 #include "phy/link_status.h"
+#include "phy/tell.h"
 #include "report/json_writer.h"
 
 #include <signal.h>
@@ -48,14 +49,14 @@ void print_state(const char* time, const ifreq* block, const phy_target* target,
     where_text(target, port, where);
     const char* link = state->link ? "link up" : "link down";
     if (!state->transceiver)
-        fprintf(stderr, "%s %s%s: no MII transceiver present\n", time, block->ifr_name, where);
+        tell("%s %s%s: no MII transceiver present\n", time, block->ifr_name, where);
     else if (!state->auto_negotiation)
-        fprintf(stderr, "%s %s%s: %s, speed fixed at 10%s mbps, %s-duplex\n", time, block->ifr_name, where, link,
+        tell("%s %s%s: %s, speed fixed at 10%s mbps, %s-duplex\n", time, block->ifr_name, where, link,
                 forced_speed_digits(state), state->full_duplex ? "full" : "half");
     else if (!state->partner_acknowledged)
-        fprintf(stderr, "%s %s%s: %s, auto-negotiation not acknowledged\n", time, block->ifr_name, where, link);
+        tell("%s %s%s: %s, auto-negotiation not acknowledged\n", time, block->ifr_name, where, link);
     else
-        fprintf(stderr, "%s %s%s: %s, autonegotiated %s\n", time, block->ifr_name, where, link,
+        tell("%s %s%s: %s, autonegotiated %s\n", time, block->ifr_name, where, link,
                 state->media != nullptr ? state->media : "no common media type");
 }
 

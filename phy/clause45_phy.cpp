@@ -28,14 +28,32 @@ bool no_device(uint32_t devices)
     return low == devices >> 16 && (low == 0 || low >= 0xFF00);
 }
 
-// Each status register read twice, for its link bit latches low.
-constexpr unsigned char view_reads[][2] = {
-    {MDIO_MMD_PMAPMD, MDIO_STAT1}, {MDIO_MMD_PMAPMD, MDIO_STAT1}, {MDIO_MMD_PMAPMD, MDIO_SPEED},
-    {MDIO_MMD_PMAPMD, MDIO_PMA_EXTABLE}, {MDIO_MMD_PMAPMD, MDIO_PMA_NG_EXTABLE},
-    {MDIO_MMD_PCS, MDIO_STAT1}, {MDIO_MMD_PCS, MDIO_STAT1}, {MDIO_MMD_AN, MDIO_CTRL1}, {MDIO_MMD_AN, MDIO_STAT1},
-    {MDIO_MMD_AN, MDIO_AN_ADVERTISE}, {MDIO_MMD_AN, MDIO_AN_LPA}, {MDIO_MMD_AN, MDIO_AN_10GBT_CTRL},
-    {MDIO_MMD_AN, MDIO_AN_10GBT_STAT}, {MDIO_MMD_PCS, MDIO_PCS_EEE_ABLE}, {MDIO_MMD_AN, MDIO_AN_EEE_ADV},
-    {MDIO_MMD_AN, MDIO_AN_EEE_LPABLE},
+// A register of the view, and where it is kept.
+struct view_read {
+    unsigned char dev;
+    unsigned char reg;
+    unsigned short clause45_registers::*field;
+};
+
+// In this order; each status register read twice, for its link bit latches
+// low.
+constexpr view_read view_reads[] = {
+    {MDIO_MMD_PMAPMD, MDIO_STAT1, &clause45_registers::pma_status},
+    {MDIO_MMD_PMAPMD, MDIO_STAT1, &clause45_registers::pma_status},
+    {MDIO_MMD_PMAPMD, MDIO_SPEED, &clause45_registers::speed},
+    {MDIO_MMD_PMAPMD, MDIO_PMA_EXTABLE, &clause45_registers::extended},
+    {MDIO_MMD_PMAPMD, MDIO_PMA_NG_EXTABLE, &clause45_registers::ng_extended},
+    {MDIO_MMD_PCS, MDIO_STAT1, &clause45_registers::pcs_status},
+    {MDIO_MMD_PCS, MDIO_STAT1, &clause45_registers::pcs_status},
+    {MDIO_MMD_AN, MDIO_CTRL1, &clause45_registers::an_control},
+    {MDIO_MMD_AN, MDIO_STAT1, &clause45_registers::an_status},
+    {MDIO_MMD_AN, MDIO_AN_ADVERTISE, &clause45_registers::advertise},
+    {MDIO_MMD_AN, MDIO_AN_LPA, &clause45_registers::partner},
+    {MDIO_MMD_AN, MDIO_AN_10GBT_CTRL, &clause45_registers::advertise_multigig},
+    {MDIO_MMD_AN, MDIO_AN_10GBT_STAT, &clause45_registers::partner_multigig},
+    {MDIO_MMD_PCS, MDIO_PCS_EEE_ABLE, &clause45_registers::eee_ability},
+    {MDIO_MMD_AN, MDIO_AN_EEE_ADV, &clause45_registers::eee_advertised},
+    {MDIO_MMD_AN, MDIO_AN_EEE_LPABLE, &clause45_registers::eee_partner},
 };
 
 int read_told(int sock, ifreq* block, int phy, int dev, int reg, bool told)
@@ -67,22 +85,15 @@ clause45_probe probe_clause45(int sock, ifreq* block, int phy)
 
 bool read_clause45_view(int sock, ifreq* block, int phy, clause45_registers* regs)
 {
-    unsigned short* fields[] = {&regs->pma_status,  &regs->pma_status,     &regs->speed,
-                                &regs->extended,    &regs->ng_extended,    &regs->pcs_status,
-                                &regs->pcs_status,  &regs->an_control,     &regs->an_status,
-                                &regs->advertise,   &regs->partner,        &regs->advertise_multigig,
-                                &regs->partner_multigig, &regs->eee_ability, &regs->eee_advertised,
-                                &regs->eee_partner};
-    static_assert(sizeof fields / sizeof fields[0] == sizeof view_reads / sizeof view_reads[0]);
     *regs = {};
-    for (unsigned i = 0; i < sizeof view_reads / sizeof view_reads[0]; ++i) {
+    for (const view_read& read : view_reads) {
         // 1.21 is there only where 1.11 tells 2.5G and 5G.
-        if (view_reads[i][1] == MDIO_PMA_NG_EXTABLE && (regs->extended & MDIO_PMA_EXTABLE_NBT) == 0)
+        if (read.reg == MDIO_PMA_NG_EXTABLE && (regs->extended & MDIO_PMA_EXTABLE_NBT) == 0)
             continue;
-        int value = read_told(sock, block, phy, view_reads[i][0], view_reads[i][1], true);
+        int value = read_told(sock, block, phy, read.dev, read.reg, true);
         if (value < 0)
             return false;
-        *fields[i] = static_cast<unsigned short>(value);
+        regs->*read.field = static_cast<unsigned short>(value);
     }
     return true;
 }

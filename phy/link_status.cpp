@@ -3,6 +3,7 @@
 
 #include "phy/gigabit_registers.h"
 #include "phy/mii_access.h"
+#include "phy/tell.h"
 
 #include <stdio.h>
 #include <linux/mii.h>
@@ -125,27 +126,26 @@ bool read_link(int sock, ifreq* block, int phy, link_state* state)
 void print_link_mode(const link_state* state)
 {
     if (!state->transceiver) {
-        fputs("  No MII transceiver present!.\n", stderr);
+        tell_text("  No MII transceiver present!.\n");
     } else if (state->auto_negotiation) {
-        fputs("Auto-negotiation enabled.\n", stderr);
+        tell_text("Auto-negotiation enabled.\n");
         if (!state->partner_acknowledged)
             return;
         if (state->media != nullptr)
-            fprintf(stderr, "The autonegotiated media type is %s.\n", state->media);
+            tell("The autonegotiated media type is %s.\n", state->media);
         else
-            fputs("No common media type was autonegotiated!\n"
+            tell_text("No common media type was autonegotiated!\n"
                   "This is extremely unusual and typically indicates a configuration error.\n"
-                  "Perhaps the advertised capability set was intentionally limited.\n",
-                  stderr);
+                  "Perhaps the advertised capability set was intentionally limited.\n");
     } else {
-        fprintf(stderr, "Auto-negotiation disabled, with\n Speed fixed at 10%s mbps, %s-duplex.\n",
+        tell("Auto-negotiation disabled, with\n Speed fixed at 10%s mbps, %s-duplex.\n",
                 forced_speed_digits(state), state->full_duplex ? "full" : "half");
     }
 }
 
 void print_link(const link_state* state)
 {
-    fprintf(stderr, "Link is %s\n", state->link ? "up" : "down");
+    tell("Link is %s\n", state->link ? "up" : "down");
 }
 
 link_report show_link_status(int sock, ifreq* block, int phy, link_state* state, bool text)

@@ -2,6 +2,7 @@
 #include "phy/mii_access.h"
 
 #include "phy/driver_requests.h"
+#include "phy/tell.h"
 
 #include <linux/mdio.h>
 #include <stdint.h>
@@ -49,12 +50,12 @@ void mii_request_failed(const ifreq* block, const request_failure* failure)
     const char* name = request_name(failure->request);
     const char* text = strerror(failure->error);
     if (!registers_named || failure->reg < 0)
-        fprintf(stderr, "%s on %s failed: %s\n", name, block->ifr_name, text);
+        tell("%s on %s failed: %s\n", name, block->ifr_name, text);
     else if ((failure->phy_id & MDIO_PHY_ID_C45) != 0)
-        fprintf(stderr, "%s of register %d.%d on %s failed: %s\n", name, failure->phy_id & MDIO_PHY_ID_DEVAD,
+        tell("%s of register %d.%d on %s failed: %s\n", name, failure->phy_id & MDIO_PHY_ID_DEVAD,
                 failure->reg, block->ifr_name, text);
     else
-        fprintf(stderr, "%s of register %d on %s failed: %s\n", name, failure->reg, block->ifr_name, text);
+        tell("%s of register %d on %s failed: %s\n", name, failure->reg, block->ifr_name, text);
 }
 
 void mii_last_request_failed(const ifreq* block)

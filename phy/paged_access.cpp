@@ -4,6 +4,7 @@
 #include "phy/driver_requests.h"
 #include "phy/mii_access.h"
 #include "phy/models.h"
+#include "phy/tell.h"
 
 #include <linux/mii.h>
 #include <stdint.h>
@@ -24,7 +25,7 @@ int page_register_of(int sock, ifreq* block, const char* command, int phy, int n
     phy_model model;
     if (find_phy_model(identifier, &model) && model.page_register != 0)
         return static_cast<int>(model.page_register);
-    fprintf(stderr,
+    tell(
             "%s: page %d: the PHY at address %d, identifier 0x%08x, selects its pages through no register that "
             "zorvex knows; name it: page-register R\n",
             command, page, phy, identifier);
@@ -55,7 +56,7 @@ bool put_back_page(int sock, ifreq* block, const char* command, page_selection* 
         // Another user of the bus selected a page in between (the kernel's
         // own poll), or the PHY dropped the write.
         if (now >= 0 && !kept) {
-            fprintf(stderr, "%s: the PHY at address %d did not keep page %d selected: register %d reads 0x%04x\n",
+            tell("%s: the PHY at address %d did not keep page %d selected: register %d reads 0x%04x\n",
                     command, selection->phy, selection->page, selection->page_register, static_cast<unsigned>(now));
             const request_failure moved = {SIOCGMIIREG, 0, selection->phy, selection->page_register,
                                            "the PHY did not keep the page selected"};

@@ -4,6 +4,7 @@
 #include "phy/driver_requests.h"
 #include "phy/mii_access.h"
 #include "phy/request_failures.h"
+#include "phy/tell.h"
 
 #include <errno.h>
 #include <limits.h>
@@ -29,7 +30,7 @@ int switch_port_count(int sock, ifreq* block, unknown_count unknown)
         return 1;
     if (result < 0) {
         note_request_failure(&failure);
-        fprintf(stderr, "interface %s ioctl SIOCGQUERYNUMPORTS error!\n", block->ifr_name);
+        tell("interface %s ioctl SIOCGQUERYNUMPORTS error!\n", block->ifr_name);
         return -1;
     }
     return count;
@@ -43,12 +44,12 @@ bool parse_port_number(int sock, ifreq* block, const port_words* words, unknown_
     if (count < 0)
         return false;
     if (count == 1) {
-        fprintf(stderr, "interface %s is not Ethernet Switch, don't specify port number\n", block->ifr_name);
+        tell("interface %s is not Ethernet Switch, don't specify port number\n", block->ifr_name);
         return false;
     }
     if (words->kind == port_words::every_port && count > 1) {
         if (count > max_switch_ports) {
-            fprintf(stderr, "interface %s reports %d ports: port all takes at most %d\n", block->ifr_name, count,
+            tell("interface %s reports %d ports: port all takes at most %d\n", block->ifr_name, count,
                     max_switch_ports);
             return false;
         }
@@ -64,7 +65,7 @@ bool parse_port_number(int sock, ifreq* block, const port_words* words, unknown_
         *choice = {port, 1, true, false, false};
         return true;
     }
-    fprintf(stderr, "Invalid port, interface %s Ethernet Switch port range 0 to %d\n", block->ifr_name,
+    tell("Invalid port, interface %s Ethernet Switch port range 0 to %d\n", block->ifr_name,
             count - 1);
     return false;
 }
@@ -77,7 +78,7 @@ bool implicit_port(int sock, ifreq* block, unknown_count unknown)
     if (count < 0)
         return false;
     if (count > 1) {
-        fprintf(stderr, "interface %s is Ethernet Switch, please use port [0-%d] argument\n",
+        tell("interface %s is Ethernet Switch, please use port [0-%d] argument\n",
                 block->ifr_name, count - 1);
         return false;
     }

@@ -2,6 +2,7 @@
 #include "phy/write_check.h"
 
 #include "phy/driver_requests.h"
+#include "phy/tell.h"
 
 #include <linux/mdio.h>
 #include <linux/mii.h>
@@ -36,10 +37,10 @@ bool write_taken(int dev, int reg, unsigned mask, unsigned written, unsigned rea
 void write_not_taken(const char* command, int phy, int dev, int reg, unsigned written, unsigned readback)
 {
     if (dev == 0)
-        fprintf(stderr, "%s: the PHY at address %d did not take the write: register %d reads 0x%04x after 0x%04x\n",
+        tell("%s: the PHY at address %d did not take the write: register %d reads 0x%04x after 0x%04x\n",
                 command, phy, reg, readback, written);
     else
-        fprintf(stderr,
+        tell(
                 "%s: the PHY at address %d did not take the write: register %d.%d reads 0x%04x after 0x%04x\n",
                 command, phy, dev, reg, readback, written);
 }

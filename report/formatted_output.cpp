@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// fprintf and snprintf for the builds with musl, the device's C library,
+// fprintf, vfprintf and snprintf for the builds with musl, the device's C library,
 // which stand for its own: musl's printf carries a formatter of floating
 // point that zorvex never uses, and with it some 8 KiB of the static binary,
 // two pages of a device's flash. These know the conversions that zorvex's
@@ -7,12 +7,13 @@
 // padding, and the l and ll lengths. A conversion they do not know is
 // written as it stands. With glibc, whose printf is in its shared library,
 // its own stand.
-#if !defined(__GLIBC__)
-
 #include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
+
+// After <stdio.h>: the C library names itself in its headers.
+#if !defined(__GLIBC__)
 
 namespace {
 
@@ -124,16 +125,22 @@ void format(output* out, const char* text, va_list arguments)
 
 } // namespace
 
-extern "C" int fprintf(FILE* __restrict stream, const char* __restrict text, ...)
+extern "C" int vfprintf(FILE* __restrict stream, const char* __restrict text, va_list arguments)
 {
     output out{};
     out.stream = stream;
-    va_list arguments;
-    va_start(arguments, text);
     format(&out, text, arguments);
-    va_end(arguments);
     flush(&out);
     return ferror(stream) != 0 ? -1 : static_cast<int>(out.length);
+}
+
+extern "C" int fprintf(FILE* __restrict stream, const char* __restrict text, ...)
+{
+    va_list arguments;
+    va_start(arguments, text);
+    int length = vfprintf(stream, text, arguments);
+    va_end(arguments);
+    return length;
 }
 
 extern "C" int snprintf(char* __restrict text, size_t size, const char* __restrict form, ...)

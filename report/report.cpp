@@ -4,6 +4,7 @@
 #include "phy/kernel_phy.h"
 #include "phy/link_status.h"
 #include "phy/models.h"
+#include "phy/tell.h"
 #include "report/json_writer.h"
 
 #include <errno.h>
@@ -107,7 +108,7 @@ void begin_port_section(command_report* report, int port, int phy)
     report->port = port;
     report->phy = phy;
     if (!json)
-        fprintf(stderr, "port %d:\n", port);
+        tell("port %d:\n", port);
 }
 
 void json_open_report(const command_report* report)
@@ -189,14 +190,22 @@ void json_kernel_fields(const kernel_phy* kernel)
     json_field_bool("generic_driver", kernel->generic);
 }
 
+void print_phy_model(const char* lead, const phy_model* model)
+{
+    if (model != nullptr)
+        tell("%s%s %s", lead, model->vendor, model->name);
+    else
+        tell("%sunknown model", lead);
+}
+
 void print_kernel_phy(const char* lead, const kernel_phy* kernel, const phy_model* model)
 {
     if (kernel->driver[0] == '\0')
-        fprintf(stderr, "%sno driver bound, identifier 0x%08x", lead, kernel->phy_id);
+        tell("%sno driver bound, identifier 0x%08x", lead, kernel->phy_id);
     else
-        fprintf(stderr, "%sdriver %s, identifier 0x%08x", lead, kernel->driver, kernel->phy_id);
+        tell("%sdriver %s, identifier 0x%08x", lead, kernel->driver, kernel->phy_id);
     if (kernel->generic && model != nullptr)
-        fprintf(stderr, ", not the %s %s's: the vendor's driver is not in this kernel or did not bind", model->vendor,
+        tell(", not the %s %s's: the vendor's driver is not in this kernel or did not bind", model->vendor,
                 model->name);
 }
 
@@ -206,7 +215,7 @@ void write_mode_list(const char* key, unsigned held, const char* (*name)(int row
         json_key(key);
         json_open('[');
     } else {
-        fprintf(stderr, "\n%s:", key);
+        tell("\n%s:", key);
     }
     for (int row = 0; row < rows; ++row) {
         if ((held >> row & 1) == 0)
@@ -214,10 +223,10 @@ void write_mode_list(const char* key, unsigned held, const char* (*name)(int row
         if (json)
             json_string(name(row));
         else
-            fprintf(stderr, " %s", name(row));
+            tell(" %s", name(row));
     }
     if (json)
         json_close(']');
     else if (held == 0)
-        fputs(" none", stderr);
+        tell_text(" none");
 }

@@ -74,6 +74,10 @@ void json_model_fields(const phy_model* model);
 // bound), "kernel_phy_id" and "generic_driver".
 void json_kernel_fields(const kernel_phy* kernel);
 
+// The model that the table names for the identifier, after `lead`: "Realtek
+// RTL8211F", or "unknown model" where `model` is null. Unended.
+void print_phy_model(const char* lead, const phy_model* model);
+
 // The text of what the kernel holds, after `lead`: "driver RTL8211F Gigabit
 // Ethernet, identifier 0x001cc916", and where a generic driver stands in for
 // a model that the table knows, what that means.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "words/command_words.h"
 
+#include "phy/tell.h"
 #include "words/command_row.h"
 #include "words/numbers.h"
 #include "words/port_place.h"
@@ -31,19 +32,14 @@ bool read_target(const command_entry* entry, char** args, int* next, command_wor
 {
     char* keyword = args[*next];
     char* number = args[*next + 1];
-    if (words->target.kind != port_words::none) {
-        refuse_words(entry, keyword, number, "a port or PHY address is named already");
-        return false;
-    }
+    if (words->target.kind != port_words::none)
+        return refuse_words(entry, keyword, number, "a port or PHY address is named already");
     if (is_word(keyword, "phy")) {
         int address = 0;
-        if (number == nullptr || !read_phy_address(number, &address)) {
-            refuse_words(entry, keyword, number, "an address from 0 to 31 must follow");
-            return false;
-        }
+        if (number == nullptr || !read_phy_address(number, &address))
+            return refuse_words(entry, keyword, number, "an address from 0 to 31 must follow");
     } else if (!port_word_taken(number)) {
-        refuse_words(entry, keyword, number, "a port number or all must follow");
-        return false;
+        return refuse_words(entry, keyword, number, "a port number or all must follow");
     }
     words->target = read_port_place(&args[*next]);
     *next += 2;
@@ -57,18 +53,15 @@ bool read_page_words(const command_entry* entry, char** args, int* next, command
     char* number = args[*next + 1];
     bool register_word = is_word(keyword, "page-register");
     int* value = register_word ? &words->page_register : &words->page;
-    if (*value >= 0) {
-        refuse_words(entry, keyword, number, register_word ? "page-register is named already" : "page is named already");
-        return false;
-    }
+    if (*value >= 0)
+        return refuse_words(entry, keyword, number, register_word ? "page-register is named already" : "page is named already");
     bool taken = number != nullptr &&
                  (register_word ? read_register_number(number, value) && number[0] >= '0' && number[0] <= '9'
                                 : read_page_number(number, value));
     if (!taken) {
-        refuse_words(entry, keyword, number,
-                     register_word ? "a register from 0 to 31 must follow" : "a page from 0 to 0xffff must follow");
         *value = -1;
-        return false;
+        return refuse_words(entry, keyword, number,
+                            register_word ? "a register from 0 to 31 must follow" : "a page from 0 to 0xffff must follow");
     }
     *next += 2;
     return true;
@@ -78,31 +71,29 @@ bool read_wait(const command_entry* entry, char** args, int* next, command_words
 {
     char* keyword = args[*next];
     char* seconds = args[*next + 1];
-    if (words->wait_seconds >= 0) {
-        refuse_words(entry, keyword, seconds, "wait is named already");
-        return false;
-    }
-    if (!read_seconds(seconds, &words->wait_seconds)) {
-        refuse_words(entry, keyword, seconds, "whole seconds, from 0 to 2147483647");
-        return false;
-    }
+    if (words->wait_seconds >= 0)
+        return refuse_words(entry, keyword, seconds, "wait is named already");
+    if (!read_seconds(seconds, &words->wait_seconds))
+        return refuse_words(entry, keyword, seconds, "whole seconds, from 0 to 2147483647");
     *next += 2;
     return true;
 }
 
 } // namespace
 
-void refuse_words(const command_entry* entry, const char* first, const char* second, const char* why)
+bool refuse_words(const command_entry* entry, const char* first, const char* second, const char* why)
 {
     if (second != nullptr)
-        fprintf(stderr, "%s: %s %s: %s\n", entry->name, first, second, why);
+        tell("%s: %s %s: %s\n", entry->name, first, second, why);
     else
-        fprintf(stderr, "%s: %s: %s\n", entry->name, first, why);
+        tell("%s: %s: %s\n", entry->name, first, why);
+    command_help(entry);
+    return false;
 }
 
-void refuse_word(const command_entry* entry, const char* word, const char* why)
+bool refuse_word(const command_entry* entry, const char* word, const char* why)
 {
-    refuse_words(entry, word, nullptr, why);
+    return refuse_words(entry, word, nullptr, why);
 }
 
 bool read_command_words(const command_entry* entry, char** args, const word_rules* rules, command_words* words)
@@ -124,21 +115,18 @@ bool read_command_words(const command_entry* entry, char** args, const word_rule
             words->values[words->value_count++] = word;
             ++next;
         } else {
-            refuse_word(entry, word, "unexpected word");
-            taken = false;
+            taken = refuse_word(entry, word, "unexpected word");
         }
-        if (!taken) {
-            command_help(entry);
+        if (!taken)
             return false;
-        }
     }
     if (words->page_register >= 0 && words->page < 0) {
-        fprintf(stderr, "%s: page-register %d: a page must be named with it\n", entry->name, words->page_register);
+        tell("%s: page-register %d: a page must be named with it\n", entry->name, words->page_register);
         command_help(entry);
         return false;
     }
     if (words->value_count < rules->least_values) {
-        fprintf(stderr, "%s: %s must be named\n", entry->name, rules->needs);
+        tell("%s: %s must be named\n", entry->name, rules->needs);
         command_help(entry);
         return false;
     }

@@ -34,7 +34,8 @@ struct command_words {
 // false after the refusal.
 bool read_command_words(const command_entry* entry, char** args, const word_rules* rules, command_words* words);
 
-// The one line of a refused word, before the command's help: "dump: 6-4: a
-// range goes from low to high". `word` may be two words, "wait 1.5".
-void refuse_word(const command_entry* entry, const char* word, const char* why);
-void refuse_words(const command_entry* entry, const char* first, const char* second, const char* why);
+// The one line of a refused word, then the command's help: "dump: 6-4: a
+// range goes from low to high". refuse_words names two, "wait 1.5".
+// false, for the reader to return.
+bool refuse_word(const command_entry* entry, const char* word, const char* why);
+bool refuse_words(const command_entry* entry, const char* first, const char* second, const char* why);

@@ -12,4 +12,5 @@ bool pause_ms(int milliseconds);
 
 // Now, in UTC and ISO 8601: "2026-12-18T23:40:01Z". Local time would need
 // the time zone tables, which cost a static binary more than all the rest.
+// A clock set before the year 0 or past 9999 reads as 1900-01-00.
 void utc_now(char (&text)[21]);

@@ -42,10 +42,11 @@ HELP = {
     "link": "  link [port 0-3|port all] [wait SECONDS]\tthe link; exit status 0 up, 3 down\n"
     "  [wait SECONDS]: until the link is up, for at most SECONDS\n\n",
     "watch": "  watch [port 0-3|port all]\t\ta line whenever a link or its media changes\n\n",
-    "dump": "  dump [N|N-M] [port 0-3|port all]\tregisters 0-15, or N to M; 16-31 are the vendor's\n\n",
+    "dump": "  dump [N|N-M] [page P] [port 0-3|port all]\tregisters 0-15, or N to M; 16-31 are the vendor's\n\n",
     "info": "  info [port 0-3|port all]\t\tthe PHY's identifier, abilities and link, decoded\n\n",
     "advertise": "  advertise MODES [port 0-3|port all]\toffer MODES and restart auto-negotiation\n"
-    "  MODES: some of 1000FD,1000HD,100FD,100HD,10FD,10HD,pause,asym-pause\n\n",
+    "  MODES: some of 1000FD,1000HD,100FD,100HD,10FD,10HD,pause,asym-pause;\n"
+    "         2500FD,5000FD,10000FD by clause 45\n\n",
     "mmd": "  mmd DEV REG|N-M [VALUE[/MASK]] [port 0-3|port all]\ta register of an MMD, by clause 45\n\n",
     "mmd-c22": "  mmd-c22 DEV REG|N-M [VALUE[/MASK]] [port 0-3|port all]\tthe same, through registers 13 and 14\n\n",
     "scan": "  scan \t\t\t\t\tthe PHYs that answer at addresses 0-31: identifier, link\n\n",
