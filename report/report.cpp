@@ -18,9 +18,11 @@ bool json = false;
 bool error_open = true;
 bool output_open = true;
 
+// The name in the row: a table of pointers would need a relocation for
+// each at start-up.
 struct errno_name {
-    int error;
-    const char* name;
+    unsigned char error;
+    char name[11];
 };
 
 // The errors a driver request can meet, by the names scripts test for.
