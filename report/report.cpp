@@ -18,11 +18,9 @@ bool json = false;
 bool error_open = true;
 bool output_open = true;
 
-// The name in the row: a table of pointers would need a relocation for
-// each at start-up.
 struct errno_name {
-    unsigned char error;
-    char name[11];
+    int error;
+    const char* name;
 };
 
 // The errors a driver request can meet, by the names scripts test for.

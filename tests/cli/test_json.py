@@ -307,8 +307,6 @@ HELP_TEXT = (USAGE + "".join(HELP[command] for command in OWN_COMMANDS) + "optio
              "  --version\t\t\tshow the version on standard output\n"
              "\n"
              "Wherever port N may stand, phy N names the PHY at address N (0-31) of the interface's bus.\n"
-             "reg N page P [VALUE[/MASK]] and dump page P read or write under the vendor's page P: the\n"
-             "model's page register selects it, or page-register R; the page in use is put back.\n"
              "media-type, phy-reset and reg need an interface named eth..., unless phy N names the PHY;\n"
              "vport always does. The other commands take any interface, and its one PHY where the driver\n"
              "has no switch support.\n")
