@@ -550,12 +550,15 @@ def memchecked(cases):
 def run(cases):
     """Runs the cases, several at a time, and ends the process with the
     summary's status. `cases` is a list, or a function that makes the list
-    from probe(case), which runs a case and returns its (status, requests)."""
+    from probe(case), which runs a case and returns its (status, requests),
+    and with `stderr` its (status, requests, standard error)."""
     opts = options()
     with tempfile.TemporaryDirectory(prefix="zorvex-test-") as top:
         if callable(cases):
-            def probe(case):
+            def probe(case, stderr=False):
                 done, requests = run_case(opts, case, top)
+                if stderr:
+                    return done.returncode, requests, (done.stderr or b"").decode("utf-8", errors="backslashreplace")
                 return done.returncode, requests
             cases = cases(probe)
         cases = [c for c in cases if opts.only in c.title()]

@@ -1,10 +1,12 @@
 # SPDX-License-Identifier: MIT
 """Each port is its own: on a switch whose ports all differ, one port's
 state changes, or one port alone differs, and only that port's report
-shows it. A command that mixed up its ports (another port's address, state
-or last reading) would show another port's report. And link's status, for
-every order of a failed port and a port that is down; and a driver that
-refuses the port count as not supported, for every command that only reads."""
+shows it; on one whose PHYs are each of another kind, port all reports
+each as a run for it alone does. A command that mixed up its ports
+(another port's address, state or last reading) would show another port's
+report. And link's status, for every order of a failed port and a port
+that is down; and a driver that refuses the port count as not supported,
+for every command that only reads."""
 
 import itertools
 
@@ -201,4 +203,45 @@ one_phy_cases = [
          requests=opened(COUNT, PHY, read(1, 0), read(1, 1), read(1, 1), *no_clause45(1)), json=doc("info", None, 1, transceiver=False)),
 ]
 
-run(watch_cases() + link_cases + control_cases + one_phy_cases)
+# A switch whose ports are each of another kind: a gigabit PHY with its
+# page register, a 10/100 one after it, a multi-gigabit one by clause 22
+# and 45, and none. port all reports each port as a run for that port alone does, under
+# its header, and fails where one of them fails: nothing of one port's
+# kind carries over to the next.
+KINDS = "model marvell 0\nmodel clause22 1\nmodel multigig 2\n"
+MIXED = "interface eth0\nports 4\nphy 0\n" + KINDS + "reg 3 0 0xffff\nreg 3 1 0\n"
+# advertise refuses a whole line that one PHY cannot do: its switch has the
+# three PHYs alone.
+THREE_KINDS = "interface eth0\nports 3\nphy 0\n" + KINDS
+MIXED_LINES = [(MIXED, command) for command in ["info", "link", "dump 0-3", "reg 2", "reg 4 0x0400/0x0400",
+                                                "reg 17 page 2 page-register 22", "mmd 1 2-3", "media-type"]]
+MIXED_LINES += [(THREE_KINDS, "advertise 100FD,10FD"), (THREE_KINDS, "info")]
+
+
+def mixed_cases(probe):
+    made = []
+    for scenario, command in MIXED_LINES:
+        ports = int(scenario.split("ports ")[1].split()[0])
+        alone = [probe(Case(f"eth0 {command} port {port}", scenario=scenario), stderr=True) for port in range(ports)]
+        # Each run's own requests after the interface, the port count and
+        # the PHY address; pauses aside, for port all writes every port
+        # before its one pause.
+        own = [[r for r in requests[4:-1] if not r.startswith("sleep")] for _, requests, _ in alone]
+        statuses = {status for status, _, _ in alone}
+        status = 255 if 255 in statuses else 3 if 3 in statuses else 0
+        stderr = "".join(f"port {port}:\n" + text for port, (_, _, text) in enumerate(alone))
+
+        def verify(text, got, requests, own=own, status=status, stderr=stderr, command=command):
+            problems = [] if got == status else [f"exit {got}, where the ports alone give {status}"]
+            if text != stderr:
+                problems.append(f"another report than the ports' alone:\n  {text!r}\n  {stderr!r}")
+            mine = [r for r in requests[4:-1] if not r.startswith("sleep")]
+            if sorted(mine) != sorted(r for port in own for r in port):
+                problems.append(f"other requests than the ports' alone: {mine}")
+            return problems
+        made.append(Case(f"eth0 {command} port all", scenario=scenario, verify=verify,
+                         name=f"{command} port all on {ports} ports: each port as alone"))
+    return made
+
+
+run(lambda probe: watch_cases() + link_cases + control_cases + one_phy_cases + mixed_cases(probe))

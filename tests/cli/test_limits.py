@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 """Every limit on both sides, and every name: port all on 32 ports and
 refused on 33, for each command that takes it; the highest port and PHY
-address, register and value; a dump of all 32 registers that all fail;
+address, register and value; each word named twice, its first at its
+lowest or its highest value, and the longest wait and highest page taken; a dump of all 32 registers that all fail;
 every errno name of the JSON report through a failing request; and each
 JSON member left out when the read that fills it fails."""
 
@@ -118,6 +119,30 @@ edges = [
                   registers=[{"register": reg} for reg in range(32)])),
 ]
 
+# A word named twice is refused whatever the first one's value: at the
+# lowest and at the highest that it takes, 0 above all.
+NAMED_TWICE = [("link", "wait 0 wait 5", "wait 5: wait is named already"),
+               ("link", "wait 2147483647 wait 0", "wait 0: wait is named already"),
+               ("reg 17", "page 0 page 1", "page 1: page is named already"),
+               ("reg 17", "page 0xffff page 0", "page 0: page is named already"),
+               ("dump", "page 0 page 2", "page 2: page is named already"),
+               ("reg 17 page 1", "page-register 0 page-register 22", "page-register 22: page-register is named already"),
+               ("reg 17 page 1", "page-register 31 page-register 0", "page-register 0: page-register is named already"),
+               ("info", "phy 0 phy 1", "phy 1: a port or PHY address is named already"),
+               ("info", "phy 31 port 1", "port 1: a port or PHY address is named already"),
+               ("link", "port 0 port 1", "port 1: a port or PHY address is named already"),
+               ("link", "port all phy 0", "phy 0: a port or PHY address is named already")]
+named_twice = [word_refused(f"eth0 {command} {words}", why) for command, words, why in NAMED_TWICE]
+# And each taken at its highest: the longest wait ends at once on a link that
+# is up; the highest page through the highest register.
+highest = [
+    Case("eth0 link wait 2147483647 phy 1", scenario=PLAIN + "model clause22\n", stderr="Link is up\n",
+         requests=opened(read(1, 0), read(1, 1), read(1, 1))),
+    Case("eth0 reg 17 page 0xffff page-register 31 phy 31", scenario=switch(32, "reg 31 17 0x1234\n"),
+         stderr="mii register 17, page 65535, is 0x1234; page 0 put back\n",
+         requests=opened(read(31, 31), write(31, 31, 0xFFFF), read(31, 17), read(31, 31), write(31, 31, 0))),
+]
+
 # Every errno that the JSON report names, through a refused read: the name
 # stands in the errors entry, with the C library's text.
 with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "report", "report.cpp")) as f:
@@ -147,4 +172,4 @@ failing_reads = [
            name=f"-j eth0 watch: read {nth} fails") for nth, reg in enumerate((0, 1, 4, 5, 1, 1), 1)],
 ]
 
-run(widest + too_many + edges + errno_names + failing_reads)
+run(widest + too_many + edges + named_twice + highest + errno_names + failing_reads)
