@@ -15,7 +15,8 @@ from ansible_collections.zorvex.mii.plugins.plugin_utils.zorvex import (
 # name for each. A list is reported in this order whatever order it was
 # given in.
 SPEED_MODES = (('1000FD', '1000baseT-FD'), ('1000HD', '1000baseT'), ('100FD', '100baseTx-FD'),
-               ('100HD', '100baseTx'), ('10FD', '10baseT-FD'), ('10HD', '10baseT'))
+               ('100HD', '100baseTx'), ('10FD', '10baseT-FD'), ('10HD', '10baseT'), ('2500FD', '2500baseT-FD'),
+               ('5000FD', '5000baseT-FD'), ('10000FD', '10000baseT-FD'))
 PAUSE_MODES = ('pause', 'asym-pause')
 MODE_ORDER = [pair[0] for pair in SPEED_MODES] + list(PAUSE_MODES)
 MODE_OF = dict((name, mode) for mode, name in SPEED_MODES)
@@ -46,10 +47,13 @@ def ordered(modes):
 
 def advertised(report):
     """The modes of info's `advertised`, in advertise's words; None when the
-    report stopped before it told."""
-    if 'advertised' not in report:
+    report stopped before it told. A PHY that info also read by clause 45
+    advertises as that view tells, whose list holds every mode that
+    advertise writes there (7.16, 7.32 and register 9)."""
+    view = report.get('clause45', report) if 'clause45' in report else report
+    if 'advertised' not in view:
         return None
-    return ordered([MODE_OF.get(name, name) for name in report['advertised']])
+    return ordered([MODE_OF.get(name, name) for name in view['advertised']])
 
 
 def speed_modes(modes):

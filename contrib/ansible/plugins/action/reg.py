@@ -11,7 +11,7 @@ from ansible_collections.zorvex.mii.plugins.plugin_utils.zorvex import (
     run_failure, targets, validated, whole_number)
 
 OPTIONS = dict(TARGET_OPTIONS, register={'type': 'raw', 'required': True}, value={'type': 'raw', 'required': True},
-               mask={'type': 'raw', 'default': 0xFFFF})
+               mask={'type': 'raw', 'default': 0xFFFF}, page={'type': 'raw'}, page_register={'type': 'raw'})
 
 
 def merged(before, value, mask):
@@ -26,6 +26,22 @@ def value_word(value, mask):
     the mask are those of that read, not of the task's earlier one. The whole
     register is written in the plain form, which reads nothing first."""
     return '0x%04x' % value if mask == 0xFFFF else '0x%04x/0x%04x' % (value, mask)
+
+
+def page_words(args, register):
+    """The words that put a run under the task's page: zorvex selects it,
+    reaches the register and puts the page in use back, in the one run."""
+    if args['page'] is None:
+        if args['page_register'] is not None:
+            raise TaskFailed('page_register needs a page')
+        return ()
+    page = whole_number(args['page'], 'page', 0xFFFF)
+    if args['page_register'] is None:
+        return ('page', page)
+    page_register = whole_number(args['page_register'], 'page_register', 31)
+    if page_register == register:
+        raise TaskFailed('page_register %d is the register itself' % page_register)
+    return ('page', page, 'page-register', page_register)
 
 
 def hexadecimal(value):
@@ -61,16 +77,18 @@ class ActionModule(ActionBase):
         warnings = []
         result.update(changed=False, ports=ports)
         device = None
-        register = None
+        where = ''
         try:
             args = validated(self, OPTIONS)
             register = whole_number(args['register'], 'register', 31)
             mask = whole_number(args['mask'], 'mask', 0xFFFF)
             value = whole_number(args['value'], 'value', 0xFFFF) & mask
+            paged = page_words(args, register)
+            where = ' register %d' % register + (', page %d' % paged[1] if paged else '')
             device = Device(self, task_vars or {}, args)
             chosen = targets(args)
             differing = []
-            for target, report in device.each_target(chosen, 'reg', register):
+            for target, report in device.each_target(chosen, 'reg', register, *paged):
                 before = report['value']
                 # Changed once written (in check mode, where it would be).
                 entry = {'port': report.get('port'), 'phy_address': report.get('phy_address'), 'before': before,
@@ -89,7 +107,7 @@ class ActionModule(ActionBase):
                 every_port = chosen == [ALL_PORTS] and len(differing) == len(read)
                 entries = dict(differing)
                 reports, failed = device.write_each([target for target, entry in differing],
-                                                    lambda target: ('reg', register, value_word(value, mask)),
+                                                    lambda target: ('reg', register, value_word(value, mask), *paged),
                                                     every_port)
                 meant = dict((target, settled(entries[target], report, merged(entries[target]['before'], value, mask)))
                              for target, report in reports)
@@ -100,7 +118,7 @@ class ActionModule(ActionBase):
                          and entry['after'] is None]
                 if again:
                     for (target, entry), report in zip(again, device.read_again([target for target, entry in again],
-                                                                                'reg', register)):
+                                                                                'reg', register, *paged)):
                         entry['after'] = None if report is None else report.get('value')
                         if entry['changed'] is None:
                             entry['changed'] = entry['after'] is None or entry['after'] != entry['before']
@@ -120,7 +138,7 @@ class ActionModule(ActionBase):
         if warnings:
             result['warnings'] = warnings
         result['commands'] = device.runs if device else []
-        rows = [('%s register %d' % (label(target, device.interface), register), entry) for target, entry in read]
+        rows = [(label(target, device.interface) + where, entry) for target, entry in read]
         result['diff'] = {'before': diff_text((name, hexadecimal(entry['before'])) for name, entry in rows),
                           'after': diff_text((name, hexadecimal(entry['after'])) for name, entry in rows)}
         return result

@@ -41,12 +41,16 @@ options:
       - C(1000FD), C(1000HD), C(100FD), C(100HD), C(10FD) and C(10HD) are the speeds and duplexes; the ones
         left out are cleared (100BASE-T4 among them). A mode the PHY cannot do (registers 1 and 15) fails
         the task before any port is written.
+      - C(2500FD), C(5000FD) and C(10000FD) are the multi-gigabit modes of a PHY that zorvex reaches by
+        clause 45 (7.32); on such a PHY the list is compared with the advertisement of its clause-45 view
+        (7.16, 7.32 and register 9), and a mode that its abilities (1.4, 1.11, 1.21) do not list fails the
+        task before any port is written.
       - C(pause) and C(asym-pause) are the flow-control bits. When the list names one of them, both are set
         as named; when it names neither, they are kept as they stand and not compared, since flow control is
         the MAC driver's to offer. To clear both, use M(zorvex.mii.reg) on register 4 with mask C(0x0c00).
     type: list
     elements: str
-    choices: [1000FD, 1000HD, 100FD, 100HD, 10FD, 10HD, pause, asym-pause]
+    choices: [1000FD, 1000HD, 100FD, 100HD, 10FD, 10HD, 2500FD, 5000FD, 10000FD, pause, asym-pause]
 extends_documentation_fragment:
   - zorvex.mii.device
   - zorvex.mii.device.ports

@@ -23,6 +23,10 @@ description:
   - A register whose read-back differs from what was written, under the mask, gets a warning, since the
     next run would write it again. Self-clearing bits, such as the reset and restart bits of the control
     register, belong outside the mask.
+  - With I(page), the register is one of the vendor's page I(page) (C(reg N page P port P)). Each zorvex
+    run, the read included, selects the page through the page register of the PHY's model (or
+    I(page_register)), reaches the register, and puts the page in use back. In check mode too, then, the
+    page register is written, and put back as it was.
 version_added: 1.0.0
 author: zorvex developers
 options:
@@ -41,6 +45,15 @@ options:
       - The bits of the register that the task sets, from 0 to 0xFFFF; the others are left as they are.
     type: raw
     default: 0xFFFF
+  page:
+    description:
+      - The page of the vendor's registers, from 0 to 0xFFFF, that the register is reached under.
+    type: raw
+  page_register:
+    description:
+      - The register, from 0 to 31, that selects the page, for a PHY whose model zorvex does not know;
+        needs I(page).
+    type: raw
 extends_documentation_fragment:
   - zorvex.mii.device
   - zorvex.mii.device.ports
@@ -61,6 +74,15 @@ EXAMPLES = r'''
     register: 4
     value: "0x0400"
     mask: "0x0c00"
+
+- name: The LED function of every port's Marvell PHY, on page 3 of its registers
+  zorvex.mii.reg:
+    interface: eth0
+    port: all
+    page: 3
+    register: 16
+    value: "0x0017"
+    mask: "0x00ff"
 
 - name: Port 1 stops advertising 100BASE-TX full duplex, and keeps the rest
   zorvex.mii.reg:
