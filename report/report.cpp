@@ -14,7 +14,7 @@
 
 namespace {
 
-bool json = false;
+bool report_as_json = false;
 bool error_open = true;
 bool output_open = true;
 
@@ -76,12 +76,12 @@ void json_failures(const request_failures* failures)
 
 void set_json_report(bool json_wanted)
 {
-    json = json_wanted;
+    report_as_json = json_wanted;
 }
 
 bool json_report()
 {
-    return json;
+    return report_as_json;
 }
 
 void set_open_streams(bool error_stream_open, bool output_stream_open)
@@ -107,7 +107,7 @@ void begin_port_section(command_report* report, int port, int phy)
     begin_report(report, report->command, report->block);
     report->port = port;
     report->phy = phy;
-    if (!json)
+    if (!report_as_json)
         tell("port %d:\n", port);
 }
 
@@ -131,7 +131,7 @@ void json_open_report(const command_report* report)
 
 int refuse_report(const command_report* report)
 {
-    if (json && report->failures.count > 0) {
+    if (report_as_json && report->failures.count > 0) {
         json_open_report(report);
         json_close('}');
         json_end_document();

@@ -283,8 +283,15 @@ int requests = 0;
 // Refusals that are answers: register 15 refused, which a driver may do to
 // a PHY that has it, and register 9 read as the sign of 1000BASE-T right
 // after; the commands tell the one of register 15, or take it silently.
+// And the questions of clause 45 that the commands ask quietly where
+// clause 22 shows no PHY, or a gigabit one: an MMD's devices in package (5
+// and 6) and identifier (2 and 3), and the clause-22 reads of 2 and 3 right
+// after, which tell a bus that ignores the clause-45 flag. Refused, there
+// is no clause 45 there. (mmd asks the same with its messages, and is taken
+// apart.)
 int refusals_as_answers = 0;
 int refused_extended_status = -1; // the phy_id whose register 15 was refused last
+bool in_clause45_question = false;
 
 } // namespace
 
@@ -319,6 +326,13 @@ int __wrap_ioctl(int fd, unsigned long request, ...)
         mii_ioctl_data mii;
         std::memcpy(&mii, &static_cast<ifreq*>(arg)->ifr_ifru, sizeof mii);
         const bool clause22 = (mii.phy_id & MDIO_PHY_ID_C45) == 0;
+        const bool identifier = mii.reg_num == MII_PHYSID1 || mii.reg_num == MII_PHYSID2;
+        const bool devices = mii.reg_num == MDIO_DEVS1 || mii.reg_num == MDIO_DEVS2;
+        in_clause45_question = clause22 ? in_clause45_question && identifier : identifier || devices;
+        if (result < 0 && in_clause45_question) {
+            ++refusals_as_answers;
+            return result;
+        }
         if (result < 0 && clause22 && mii.reg_num == MII_ESTATUS) {
             ++refusals_as_answers;
             refused_extended_status = mii.phy_id;
@@ -391,6 +405,7 @@ int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     requests = 0;
     refusals_as_answers = 0;
     refused_extended_status = -1;
+    in_clause45_question = false;
     int status = exit_status(zorvex_run(argc, argv.data()), false);
     in_run = false;
     std::fclose(stdout);
