@@ -208,7 +208,10 @@ def phy_read_refused(register, device=None):
     return Expect(refusal("SIOCGMIIREG", register, "Operation not permitted", device), 255, KERNEL)
 
 
-SCAN_REFUSED = Expect("addresses 0-31 refused: Operation not permitted\n", 255, KERNEL)
+# Where clause 22 is refused, clause 45 is asked, and refused too: a line
+# of its own.
+SCAN_REFUSED = Expect("addresses 0-31 refused: Operation not permitted\n"
+                      "clause 45: addresses 0-31 refused: Operation not permitted\n", 255, KERNEL)
 
 
 # The module refuses a change of the mapping to the same caller, as the
@@ -511,20 +514,64 @@ def mmd_registers(dev, values, first=0):
     return Expect("".join(mmd_line(dev, reg, number) for reg, number in enumerate(values, first)))
 
 
-def gigabit_info(identifier, address):
-    """info's view of a gigabit PHY of the module, negotiated with its partner.
-    The module has no phydev: nothing of the kernel's."""
+GIGABIT_MODES = ["1000baseT-FD", "1000baseT", "100baseTx-FD", "100baseTx", "10baseT-FD", "10baseT"]
+
+
+def gigabit_view(identifier, address, advertised=GIGABIT_MODES):
+    """info's view of a gigabit PHY of the module, negotiated with its
+    partner, as text and as JSON members. The module has no phydev: nothing
+    of the kernel's."""
     oui, model = {0x01410dd1: (("00-0A-C2", "00-50-43"), MARVELL_88E1510),
                   0x7a7a0020: (("78-79-01", "1E-9E-80"), None)}[identifier]
-    return Expect(
-        f"identifier: 0x{identifier:08x} at address {address}; model {identifier >> 4 & 0x3F}, revision "
-        f"{identifier & 0xF}\n{model_line(model)}OUI: {oui[0]} in IEEE 802.3 bit order, the standard's; {oui[1]} "
-        "read straight, as some vendors give it\ncontrol: auto-negotiation on\nstatus: link up, auto-negotiation "
-        "complete\n"
-        "abilities: 1000baseT-FD 1000baseT 100baseTx-FD 100baseTx 10baseT-FD 10baseT\n"
-        "advertised: 1000baseT-FD 1000baseT 100baseTx-FD 100baseTx 10baseT-FD 10baseT\n"
-        "partner: 1000baseT-FD 1000baseT 100baseTx-FD 100baseTx 10baseT-FD 10baseT pause\n"
-        "media: 1000baseT-FD, negotiated\n")
+    text = (f"identifier: 0x{identifier:08x} at address {address}; model {identifier >> 4 & 0x3F}, revision "
+            f"{identifier & 0xF}\n{model_line(model)}OUI: {oui[0]} in IEEE 802.3 bit order, the standard's; {oui[1]} "
+            "read straight, as some vendors give it\ncontrol: auto-negotiation on\nstatus: link up, "
+            f"auto-negotiation complete\nabilities: {' '.join(GIGABIT_MODES)}\nadvertised: {' '.join(advertised)}\n"
+            f"partner: {' '.join(GIGABIT_MODES)} pause\nmedia: {advertised[0]}, negotiated\n")
+    fields = {"transceiver": True, "identifier": identifier, "oui_ieee": oui[0], "oui_straight": oui[1],
+              "model": identifier >> 4 & 0x3F, "revision": identifier & 0xF, **model_fields(model),
+              "auto_negotiation": True, "loopback": False, "power_down": False, "isolate": False, "link": True,
+              "auto_negotiation_complete": True, "remote_fault": False, "jabber": False, "abilities": GIGABIT_MODES,
+              "advertised": list(advertised), "partner": [*GIGABIT_MODES, "pause"], "partner_acknowledged": True,
+              "gigabit": True, "media": advertised[0]}
+    return text, fields
+
+
+def gigabit_info(identifier, address):
+    return Expect(gigabit_view(identifier, address)[0])
+
+
+# Port 5's PHY by clause 45: what its MMDs can do, in zorvex's order, and
+# its EEE in 3.20, 7.60 and 7.61.
+MULTIGIG_MODES = ["10000baseT-FD", "5000baseT-FD", "2500baseT-FD", "1000baseT-FD", "100baseTx-FD", "100baseTx",
+                  "10baseT-FD", "10baseT"]
+MULTIGIG_EEE = ["10000baseT-FD", "1000baseT-FD", "100baseTx-FD"]
+
+
+def multigig_view(advertised=MULTIGIG_MODES):
+    """info's view of port 5's PHY by clause 45, as text and as the JSON's
+    clause45 member: 1000BASE-T by clause 22's registers 9 and 10, the rest
+    from the MMDs. The partner offers every mode."""
+    eee = " ".join(MULTIGIG_EEE)
+    text = ("clause 45:\nidentifier: 0x002b09a0 at address 21; model 26, revision 0\nPHY: Marvell 88X3310/88X3340\n"
+            "devices: 1 3 7, clause 22 too\nstatus: PMA/PMD link up, PCS link up\nauto-negotiation: on, complete\n"
+            f"abilities: {' '.join(MULTIGIG_MODES)}\nadvertised: {' '.join(advertised)}\n"
+            f"partner: {' '.join(MULTIGIG_MODES)} pause\nmedia: {advertised[0]}, negotiated\n"
+            f"EEE:\n  abilities: {eee}\n  advertised: {eee}\n  partner: {eee}\n")
+    fields = {"identifier": 0x002B09A0, "vendor": "Marvell", "model_name": "88X3310/88X3340", "devices": [1, 3, 7],
+              "clause22": True, "pma_link": True, "pcs_link": True, "auto_negotiation": True,
+              "auto_negotiation_complete": True, "abilities": MULTIGIG_MODES, "advertised": list(advertised),
+              "partner": [*MULTIGIG_MODES, "pause"], "partner_acknowledged": True, "media": advertised[0],
+              "eee_abilities": MULTIGIG_EEE, "eee_advertised": MULTIGIG_EEE, "eee_partner": MULTIGIG_EEE}
+    return text, fields
+
+
+def both_views(c22_advertised=GIGABIT_MODES, c45_advertised=MULTIGIG_MODES):
+    """Port 5's two views, each under its header, as info gives them: the
+    text, and the JSON's members."""
+    c22_text, c22_fields = gigabit_view(0x7a7a0020, 0x15, c22_advertised)
+    c45_text, c45_fields = multigig_view(c45_advertised)
+    return "clause 22:\n" + c22_text + c45_text, {**c22_fields, "clause45": c45_fields}
 
 
 SIX = {"ports": 6}
@@ -592,7 +639,10 @@ MULTIGIG_ROWS = [
     six("eth0 dump 0-3 port 5", registers([*GIGABIT, *MULTIGIG_C22_ID])),
     six("eth0 dump 9-10 port 5", registers([0x0300, 0x3c00], 9)),
     six("eth0 reg 15 port 5", value(15, 0x3000)),
-    six("eth0 info port 5", gigabit_info(0x7a7a0020, 0x15)),
+    # info: both views, each under its header. The model that the table
+    # names for the MMDs' identifier; none for clause 22's.
+    six("eth0 info port 5", Expect(both_views()[0])),
+    six("--json eth0 info port 5", Expect("", stdout=json_text(report("info", 5, 0x15, **both_views()[1])))),
     # A forced mode clears the partner's 1000BASE-T too; back to
     # negotiation, it is there again.
     six("eth0 reg 0 0x0140 port 5", value(0, 0x0140)),
