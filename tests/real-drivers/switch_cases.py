@@ -690,7 +690,35 @@ MULTIGIG_ROWS = [
     six("eth0 reg 1 port 5", value(1, 0x792d)),
 ]
 
-ROWS += PAGED_ROWS + MULTIGIG_ROWS
+
+# Where clause 22 shows a gigabit PHY, link, advertise and scan ask clause
+# 45 too, through the kernel's clause-45 phy_id: port 4's bus refuses it,
+# which costs nothing, and port 5's MMDs answer.
+CLAUSE45_ROWS = [
+    # Port 5's link is its PCS's and PMA/PMD's: up, though its status
+    # register, set so, says down.
+    Row("eth0 link port all", Expect("".join(f"port {port}:\nLink is up\n" for port in range(6))), ROOT_ONLY,
+        set={**SIX, "port_reg": "5 1 0x7929"}),
+    # Its cable out: down by clause 45 too.
+    Row("eth0 link port 5", Expect("Link is down\n", 3), ROOT_ONLY,
+        set={**SIX, "link_down": 0b100000, "port_reg": "5 1 0x792d"}),
+    # A 10/100 PHY is asked nothing of clause 45.
+    Row("eth0 advertise 10000FD port 2", Expect(
+        "advertise: 10000FD: the PHY at address 18 cannot do it: it answers no clause-45 request for it\n", 255),
+        mii_refused()),
+    six("--json eth0 scan", Expect("", stdout=json_text(
+        [scanned_json(a, 0x7A7A0010) for a in range(16, 20)] +
+        [scanned_json(20, 0x01410DD1, MARVELL_88E1510), scanned_json(21, 0x7A7A0020)]))),
+    # 7.16 (register 4 by clause 22) and 7.32 by clause 45, register 9 by
+    # clause 22, then 7.0's restart; both views after the pause. It runs in
+    # the background, while the rows of port 4 run.
+    Row("eth0 advertise 2500FD,1000FD port 5",
+        Expect(both_views(["1000baseT-FD"], ["2500baseT-FD", "1000baseT-FD"])[0]), ROOT_ONLY, set=SIX,
+        start="advertise"),
+]
+
+# advertise's pause passes while the rows of port 4 run.
+ROWS += MULTIGIG_ROWS + CLAUSE45_ROWS + PAGED_ROWS + [End("advertise")]
 
 
 def parameters(row):
