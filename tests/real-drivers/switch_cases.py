@@ -691,6 +691,41 @@ MULTIGIG_ROWS = [
 ]
 
 
+def paged_value(reg, page, number, put_back=0):
+    return f"mii register {reg}, page {page}, is 0x{number:04x}; page {put_back} put back\n"
+
+
+# reg and dump with page P on port 4: the page register that the table
+# names for the 88E1510's identifier (22) read, P written, the access, 22
+# read again, and the page in use written back. Page 2's register 16 holds
+# what PAGED_ROWS wrote there through register 22.
+PAGE_ROWS = [
+    six("eth0 reg 17 page 2 0x5678 port 4", Expect(paged_value(17, 2, 0x5678))),
+    six("eth0 dump 16-17 page 2 port 4", Expect("mii register 16, page 2, is 0x1234\n"
+                                                "mii register 17, page 2, is 0x5678\npage 0 put back\n")),
+    # Page 0 in use again, and its registers untouched.
+    six("eth0 dump 16-17 port 4", registers([0, 0], 16)),
+    six("--json eth0 reg 17 page 2 port 4", Expect("", stdout=json_text(report(
+        "reg", 4, 0x14, register=17, page=2, page_register=22, value=0x5678, page_put_back=0)))),
+    # Another page left selected, as another user of the bus may leave it:
+    # named, the page register needs no identifier, and that page is the one
+    # put back.
+    six("eth0 reg 22 0x0003 port 4", value(22, 3)),
+    six("eth0 reg 17 page 2 port 4 page-register 22", Expect(paged_value(17, 2, 0x5678, put_back=3))),
+    # Not named: on page 3, registers 2 and 3 read 0, an identifier of no
+    # model, and nothing is written.
+    six("--json eth0 dump 16-17 page 2 port 4", Expect(
+        "dump: page 2: the PHY at address 20, identifier 0x00000000, selects its pages through no register that "
+        "zorvex knows; name it: page-register R\n", 255, stdout=json_text(report(
+            "dump", 4, 0x14, errors=[{"request": "SIOCGMIIREG", "register": 3, "errno": None,
+                                      "message": "no page register known for the identifier"}],
+            page=2, registers=[{"register": 16}, {"register": 17}])))),
+    six("eth0 reg 22 0 port 4", value(22, 0)),
+    # The page register itself is not reached under a page.
+    six("eth0 reg 22 page 2 port 4",
+        Expect("reg: 22: the register that selects the page of the PHY at address 20\n", 255)),
+]
+
 # Where clause 22 shows a gigabit PHY, link, advertise and scan ask clause
 # 45 too, through the kernel's clause-45 phy_id: port 4's bus refuses it,
 # which costs nothing, and port 5's MMDs answer.
@@ -718,7 +753,7 @@ CLAUSE45_ROWS = [
 ]
 
 # advertise's pause passes while the rows of port 4 run.
-ROWS += MULTIGIG_ROWS + CLAUSE45_ROWS + PAGED_ROWS + [End("advertise")]
+ROWS += MULTIGIG_ROWS + CLAUSE45_ROWS + PAGED_ROWS + PAGE_ROWS + [End("advertise")]
 
 
 def parameters(row):
