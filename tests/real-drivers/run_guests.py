@@ -373,7 +373,7 @@ def nothing_read(errno, text):
         "scan", errors=[switch_cases.failure("SIOCGMIIREG", errno, text, register=1)] * 32))
 
 
-SCAN_REFUSED = "addresses 0-31 refused: Operation not permitted\n"
+SCAN_REFUSED = switch_cases.SCAN_REFUSED.stderr
 
 
 # QEMU 7.2's e1000 PHY as info shows it, negotiated with QEMU's partner:
@@ -387,6 +387,9 @@ E1000_INFO = (E1000_REFUSED_15 + identified(0x01410C20, 0, "00-0A-C2", "00-50-43
               "advertised: 1000baseT-FD 100baseTx-FD 100baseTx 10baseT-FD 10baseT pause asym-pause\n"
               "partner: 1000baseT-FD 1000baseT 100baseTx-FD 100baseTx 10baseT-FD 10baseT\n"
               "media: 1000baseT-FD, negotiated\n")
+# advertise 100FD,10FD wrote 0x0d41 into register 4; after the restart the
+# driver's 0x0de1 stands there again.
+E1000_PUT_BACK = switch_cases.not_taken("advertise", 0, 4, 0x0de1, 0x0d41)
 E1000_VIEW = {
     "transceiver": True, "identifier": 0x01410C20, "oui_ieee": "00-0A-C2", "oui_straight": "00-50-43", "model": 2,
     "revision": 0, "vendor": None, "model_name": None, "auto_negotiation": True, "loopback": False,
@@ -436,6 +439,9 @@ def lan9118_kernel_lines(kernel):
             Line("eth0 scan", every_address(**scan), basis=KERNEL),
             Line("--json eth0 scan", "", stdout=every_address(**scan, json=True), basis=KERNEL)]
 
+
+# pcnet32 refuses clause 45 as it refuses clause 22.
+PCNET_SCAN = "addresses 0-31 refused: {EOPNOTSUPP}\nclause 45: addresses 0-31 refused: {EOPNOTSUPP}\n"
 
 MARVELL_88E1121R = ("Marvell", "88E1121R")
 E1000E_INFO = (identified(0x01410CB1, 1, "00-0A-C2", "00-50-43", MARVELL_88E1121R) +
@@ -496,10 +502,13 @@ GUESTS = [
         # written. The e1000 driver, on the write of register 0 with
         # auto-negotiation on, resets the NIC and writes its own
         # advertisement into registers 4 and 9 again, every mode but
-        # 1000baseT: the view after the pause shows the driver's, as info's.
-        Line("eth0 advertise 100FD,10FD", E1000_INFO, basis=KERNEL),
-        Line("--json eth0 advertise 100FD,10FD", E1000_REFUSED_15, stdout=switch_cases.json_text(switch_cases.report(
-            "advertise", phy=0, errors=[E1000_REFUSED_15_ENTRY], **E1000_VIEW)), basis=KERNEL),
+        # 1000baseT: the view after the pause shows the driver's, as info's,
+        # and the first register put back, 4, is told: the run fails.
+        Line("eth0 advertise 100FD,10FD", E1000_INFO + E1000_PUT_BACK, 255, basis=KERNEL),
+        Line("--json eth0 advertise 100FD,10FD", E1000_REFUSED_15 + E1000_PUT_BACK, 255,
+             stdout=switch_cases.json_text(switch_cases.report(
+                 "advertise", phy=0, errors=[E1000_REFUSED_15_ENTRY, switch_cases.not_taken_entry(4)], **E1000_VIEW)),
+             basis=KERNEL),
         # A 1000BASE-T mode is refused before any write: with register 15
         # refused, the PHY cannot be shown to do it. No JSON document.
         *[Line(f"{json}eth0 advertise 1000FD", "advertise: 1000FD: the PHY at address 0 cannot be shown to do it: "
@@ -559,8 +568,8 @@ GUESTS = [
         # phy N asks no PHY address: the read itself is refused, and scan's
         # every read, so that scan fails.
         Line("eth0 reg 1 phy 1", switch_cases.refusal("SIOCGMIIREG", 1, "{EOPNOTSUPP}"), 255),
-        Line("eth0 scan", "addresses 0-31 refused: {EOPNOTSUPP}\n", 255),
-        Line("--json eth0 scan", "addresses 0-31 refused: {EOPNOTSUPP}\n", 255,
+        Line("eth0 scan", PCNET_SCAN, 255),
+        Line("--json eth0 scan", PCNET_SCAN, 255,
              stdout=nothing_read("EOPNOTSUPP", "{EOPNOTSUPP}")),
         *phydev("eth0"),
     ]),

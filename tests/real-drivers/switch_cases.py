@@ -208,7 +208,10 @@ def phy_read_refused(register, device=None):
     return Expect(refusal("SIOCGMIIREG", register, "Operation not permitted", device), 255, KERNEL)
 
 
-SCAN_REFUSED = Expect("addresses 0-31 refused: Operation not permitted\n", 255, KERNEL)
+# Where clause 22 is refused, clause 45 is asked, and refused too: a line
+# of its own.
+SCAN_REFUSED = Expect("addresses 0-31 refused: Operation not permitted\n"
+                      "clause 45: addresses 0-31 refused: Operation not permitted\n", 255, KERNEL)
 
 
 # The module refuses a change of the mapping to the same caller, as the
@@ -511,20 +514,64 @@ def mmd_registers(dev, values, first=0):
     return Expect("".join(mmd_line(dev, reg, number) for reg, number in enumerate(values, first)))
 
 
-def gigabit_info(identifier, address):
-    """info's view of a gigabit PHY of the module, negotiated with its partner.
-    The module has no phydev: nothing of the kernel's."""
+GIGABIT_MODES = ["1000baseT-FD", "1000baseT", "100baseTx-FD", "100baseTx", "10baseT-FD", "10baseT"]
+
+
+def gigabit_view(identifier, address, advertised=GIGABIT_MODES):
+    """info's view of a gigabit PHY of the module, negotiated with its
+    partner, as text and as JSON members. The module has no phydev: nothing
+    of the kernel's."""
     oui, model = {0x01410dd1: (("00-0A-C2", "00-50-43"), MARVELL_88E1510),
                   0x7a7a0020: (("78-79-01", "1E-9E-80"), None)}[identifier]
-    return Expect(
-        f"identifier: 0x{identifier:08x} at address {address}; model {identifier >> 4 & 0x3F}, revision "
-        f"{identifier & 0xF}\n{model_line(model)}OUI: {oui[0]} in IEEE 802.3 bit order, the standard's; {oui[1]} "
-        "read straight, as some vendors give it\ncontrol: auto-negotiation on\nstatus: link up, auto-negotiation "
-        "complete\n"
-        "abilities: 1000baseT-FD 1000baseT 100baseTx-FD 100baseTx 10baseT-FD 10baseT\n"
-        "advertised: 1000baseT-FD 1000baseT 100baseTx-FD 100baseTx 10baseT-FD 10baseT\n"
-        "partner: 1000baseT-FD 1000baseT 100baseTx-FD 100baseTx 10baseT-FD 10baseT pause\n"
-        "media: 1000baseT-FD, negotiated\n")
+    text = (f"identifier: 0x{identifier:08x} at address {address}; model {identifier >> 4 & 0x3F}, revision "
+            f"{identifier & 0xF}\n{model_line(model)}OUI: {oui[0]} in IEEE 802.3 bit order, the standard's; {oui[1]} "
+            "read straight, as some vendors give it\ncontrol: auto-negotiation on\nstatus: link up, "
+            f"auto-negotiation complete\nabilities: {' '.join(GIGABIT_MODES)}\nadvertised: {' '.join(advertised)}\n"
+            f"partner: {' '.join(GIGABIT_MODES)} pause\nmedia: {advertised[0]}, negotiated\n")
+    fields = {"transceiver": True, "identifier": identifier, "oui_ieee": oui[0], "oui_straight": oui[1],
+              "model": identifier >> 4 & 0x3F, "revision": identifier & 0xF, **model_fields(model),
+              "auto_negotiation": True, "loopback": False, "power_down": False, "isolate": False, "link": True,
+              "auto_negotiation_complete": True, "remote_fault": False, "jabber": False, "abilities": GIGABIT_MODES,
+              "advertised": list(advertised), "partner": [*GIGABIT_MODES, "pause"], "partner_acknowledged": True,
+              "gigabit": True, "media": advertised[0]}
+    return text, fields
+
+
+def gigabit_info(identifier, address):
+    return Expect(gigabit_view(identifier, address)[0])
+
+
+# Port 5's PHY by clause 45: what its MMDs can do, in zorvex's order, and
+# its EEE in 3.20, 7.60 and 7.61.
+MULTIGIG_MODES = ["10000baseT-FD", "5000baseT-FD", "2500baseT-FD", "1000baseT-FD", "100baseTx-FD", "100baseTx",
+                  "10baseT-FD", "10baseT"]
+MULTIGIG_EEE = ["10000baseT-FD", "1000baseT-FD", "100baseTx-FD"]
+
+
+def multigig_view(advertised=MULTIGIG_MODES):
+    """info's view of port 5's PHY by clause 45, as text and as the JSON's
+    clause45 member: 1000BASE-T by clause 22's registers 9 and 10, the rest
+    from the MMDs. The partner offers every mode."""
+    eee = " ".join(MULTIGIG_EEE)
+    text = ("clause 45:\nidentifier: 0x002b09a0 at address 21; model 26, revision 0\nPHY: Marvell 88X3310/88X3340\n"
+            "devices: 1 3 7, clause 22 too\nstatus: PMA/PMD link up, PCS link up\nauto-negotiation: on, complete\n"
+            f"abilities: {' '.join(MULTIGIG_MODES)}\nadvertised: {' '.join(advertised)}\n"
+            f"partner: {' '.join(MULTIGIG_MODES)} pause\nmedia: {advertised[0]}, negotiated\n"
+            f"EEE:\n  abilities: {eee}\n  advertised: {eee}\n  partner: {eee}\n")
+    fields = {"identifier": 0x002B09A0, "vendor": "Marvell", "model_name": "88X3310/88X3340", "devices": [1, 3, 7],
+              "clause22": True, "pma_link": True, "pcs_link": True, "auto_negotiation": True,
+              "auto_negotiation_complete": True, "abilities": MULTIGIG_MODES, "advertised": list(advertised),
+              "partner": [*MULTIGIG_MODES, "pause"], "partner_acknowledged": True, "media": advertised[0],
+              "eee_abilities": MULTIGIG_EEE, "eee_advertised": MULTIGIG_EEE, "eee_partner": MULTIGIG_EEE}
+    return text, fields
+
+
+def both_views(c22_advertised=GIGABIT_MODES, c45_advertised=MULTIGIG_MODES):
+    """Port 5's two views, each under its header, as info gives them: the
+    text, and the JSON's members."""
+    c22_text, c22_fields = gigabit_view(0x7a7a0020, 0x15, c22_advertised)
+    c45_text, c45_fields = multigig_view(c45_advertised)
+    return "clause 22:\n" + c22_text + c45_text, {**c22_fields, "clause45": c45_fields}
 
 
 SIX = {"ports": 6}
@@ -592,7 +639,10 @@ MULTIGIG_ROWS = [
     six("eth0 dump 0-3 port 5", registers([*GIGABIT, *MULTIGIG_C22_ID])),
     six("eth0 dump 9-10 port 5", registers([0x0300, 0x3c00], 9)),
     six("eth0 reg 15 port 5", value(15, 0x3000)),
-    six("eth0 info port 5", gigabit_info(0x7a7a0020, 0x15)),
+    # info: both views, each under its header. The model that the table
+    # names for the MMDs' identifier; none for clause 22's.
+    six("eth0 info port 5", Expect(both_views()[0])),
+    six("--json eth0 info port 5", Expect("", stdout=json_text(report("info", 5, 0x15, **both_views()[1])))),
     # A forced mode clears the partner's 1000BASE-T too; back to
     # negotiation, it is there again.
     six("eth0 reg 0 0x0140 port 5", value(0, 0x0140)),
@@ -640,7 +690,70 @@ MULTIGIG_ROWS = [
     six("eth0 reg 1 port 5", value(1, 0x792d)),
 ]
 
-ROWS += PAGED_ROWS + MULTIGIG_ROWS
+
+def paged_value(reg, page, number, put_back=0):
+    return f"mii register {reg}, page {page}, is 0x{number:04x}; page {put_back} put back\n"
+
+
+# reg and dump with page P on port 4: the page register that the table
+# names for the 88E1510's identifier (22) read, P written, the access, 22
+# read again, and the page in use written back. Page 2's register 16 holds
+# what PAGED_ROWS wrote there through register 22.
+PAGE_ROWS = [
+    six("eth0 reg 17 page 2 0x5678 port 4", Expect(paged_value(17, 2, 0x5678))),
+    six("eth0 dump 16-17 page 2 port 4", Expect("mii register 16, page 2, is 0x1234\n"
+                                                "mii register 17, page 2, is 0x5678\npage 0 put back\n")),
+    # Page 0 in use again, and its registers untouched.
+    six("eth0 dump 16-17 port 4", registers([0, 0], 16)),
+    six("--json eth0 reg 17 page 2 port 4", Expect("", stdout=json_text(report(
+        "reg", 4, 0x14, register=17, page=2, page_register=22, value=0x5678, page_put_back=0)))),
+    # Another page left selected, as another user of the bus may leave it:
+    # named, the page register needs no identifier, and that page is the one
+    # put back.
+    six("eth0 reg 22 0x0003 port 4", value(22, 3)),
+    six("eth0 reg 17 page 2 port 4 page-register 22", Expect(paged_value(17, 2, 0x5678, put_back=3))),
+    # Not named: on page 3, registers 2 and 3 read 0, an identifier of no
+    # model, and nothing is written.
+    six("--json eth0 dump 16-17 page 2 port 4", Expect(
+        "dump: page 2: the PHY at address 20, identifier 0x00000000, selects its pages through no register that "
+        "zorvex knows; name it: page-register R\n", 255, stdout=json_text(report(
+            "dump", 4, 0x14, errors=[{"request": "SIOCGMIIREG", "register": 3, "errno": None,
+                                      "message": "no page register known for the identifier"}],
+            page=2, registers=[{"register": 16}, {"register": 17}])))),
+    six("eth0 reg 22 0 port 4", value(22, 0)),
+    # The page register itself is not reached under a page.
+    six("eth0 reg 22 page 2 port 4",
+        Expect("reg: 22: the register that selects the page of the PHY at address 20\n", 255)),
+]
+
+# Where clause 22 shows a gigabit PHY, link, advertise and scan ask clause
+# 45 too, through the kernel's clause-45 phy_id: port 4's bus refuses it,
+# which costs nothing, and port 5's MMDs answer.
+CLAUSE45_ROWS = [
+    # Port 5's link is its PCS's and PMA/PMD's: up, though its status
+    # register, set so, says down.
+    Row("eth0 link port all", Expect("".join(f"port {port}:\nLink is up\n" for port in range(6))), ROOT_ONLY,
+        set={**SIX, "port_reg": "5 1 0x7929"}),
+    # Its cable out: down by clause 45 too.
+    Row("eth0 link port 5", Expect("Link is down\n", 3), ROOT_ONLY,
+        set={**SIX, "link_down": 0b100000, "port_reg": "5 1 0x792d"}),
+    # A 10/100 PHY is asked nothing of clause 45.
+    Row("eth0 advertise 10000FD port 2", Expect(
+        "advertise: 10000FD: the PHY at address 18 cannot do it: it answers no clause-45 request for it\n", 255),
+        mii_refused()),
+    six("--json eth0 scan", Expect("", stdout=json_text(
+        [scanned_json(a, 0x7A7A0010) for a in range(16, 20)] +
+        [scanned_json(20, 0x01410DD1, MARVELL_88E1510), scanned_json(21, 0x7A7A0020)]))),
+    # 7.16 (register 4 by clause 22) and 7.32 by clause 45, register 9 by
+    # clause 22, then 7.0's restart; both views after the pause. It runs in
+    # the background, while the rows of port 4 run.
+    Row("eth0 advertise 2500FD,1000FD port 5",
+        Expect(both_views(["1000baseT-FD"], ["2500baseT-FD", "1000baseT-FD"])[0]), ROOT_ONLY, set=SIX,
+        start="advertise"),
+]
+
+# advertise's pause passes while the rows of port 4 run.
+ROWS += MULTIGIG_ROWS + CLAUSE45_ROWS + PAGED_ROWS + PAGE_ROWS + [End("advertise")]
 
 
 def parameters(row):

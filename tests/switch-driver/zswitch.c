@@ -24,7 +24,8 @@
  *   the 88E1510's identifier, revision 1, on page 0;
  * - port 5: a multi-gigabit PHY, 10GBASE-T down to 10BASE-T, whose MMDs
  *   (1, 3 and 7) carry the 88X3310's identifier, and which also answers
- *   clause 22 as a gigabit PHY of an identifier of its own.
+ *   clause 22 as a gigabit PHY of an identifier of its own; 7.16 and
+ *   register 4 are its one advertisement.
  * With the default port count of 4, ports 4 and 5 do not answer: a test
  * that reaches them sets ports to 6 first.
  *
@@ -236,7 +237,7 @@ static const struct zswitch_mmd_default paged_mmds[] = {
 };
 
 /* The status registers (1.1, 3.1, 7.1) and the partner's (7.19, 7.33) are
- * the negotiation's, below. */
+ * the negotiation's, below; the advertisement, 7.16, is register 4. */
 static const struct zswitch_mmd_default multigig_mmds[] = {
 	{ MDIO_MMD_PMAPMD, MDIO_CTRL1, MDIO_CTRL1_SPEED10G },
 	{ MDIO_MMD_PMAPMD, MDIO_SPEED, MDIO_SPEED_10G | MDIO_PMA_SPEED_1000 | MDIO_PMA_SPEED_100 | MDIO_PMA_SPEED_10 },
@@ -247,7 +248,6 @@ static const struct zswitch_mmd_default multigig_mmds[] = {
 	{ MDIO_MMD_PCS, MDIO_CTRL1, MDIO_CTRL1_SPEED10G },
 	{ MDIO_MMD_PCS, MDIO_PCS_EEE_ABLE, MULTIGIG_EEE },
 	{ MDIO_MMD_AN, MDIO_CTRL1, MDIO_AN_CTRL1_ENABLE | MDIO_AN_CTRL1_XNP },
-	{ MDIO_MMD_AN, MDIO_AN_ADVERTISE, MODES_10_100 },
 	{ MDIO_MMD_AN, MDIO_AN_10GBT_CTRL, MDIO_AN_10GBT_CTRL_ADV2_5G | MDIO_AN_10GBT_CTRL_ADV5G | MDIO_AN_10GBT_CTRL_ADV10G },
 	{ MDIO_MMD_AN, MDIO_AN_EEE_ADV, MULTIGIG_EEE },
 	{ MDIO_MMD_AN, MDIO_AN_EEE_LPABLE, MULTIGIG_EEE },
@@ -394,11 +394,17 @@ static u16 mmd_stored(struct zswitch_phy *phy, int dev, int reg)
 
 /* The multi-gigabit PHY's MMDs. Its negotiation by clause 45 (7.0's enable
  * and restart, as clause 22's register 0 has them) sets the partner's 7.19
- * and 7.33, and 7.1's completion; each device's status 1 shows the link. */
+ * and 7.33, and 7.1's completion; each device's status 1 shows the link.
+ * The base page it advertises is one register, 7.16 by clause 45 and 4 by
+ * clause 22, as a PHY of both clauses negotiates once: Realtek's RTL822x
+ * driver (kernel 6.1) advertises through register 4, and a vendor register
+ * for 2.5G, what a clause-45 driver writes into 7.16 and 7.32. */
 static u16 multigig_mmd_read(struct zswitch_phy *phy, int address, int dev, int reg)
 {
 	u16 value;
 
+	if (dev == MDIO_MMD_AN && reg == MDIO_AN_ADVERTISE)
+		return phy->regs[MII_ADVERTISE];
 	if (dev == MDIO_MMD_AN && reg == MDIO_AN_LPA)
 		return phy->an_complete ? LPA_LPACK | PARTNER_ABILITIES : 0;
 	if (dev == MDIO_MMD_AN && reg == MDIO_AN_10GBT_STAT)
@@ -456,9 +462,15 @@ static void multigig_mmd_write(struct zswitch_phy *phy, int dev, int reg, u16 va
 			if (phy->mmd.regs[i].space == dev)
 				phy->mmd.regs[i] = phy->mmd.regs[--phy->mmd.count];
 		}
-		if (dev == MDIO_MMD_AN)
+		if (dev == MDIO_MMD_AN) {
+			phy->regs[MII_ADVERTISE] = c22_defaults[phy->model][MII_ADVERTISE];
 			phy->an_complete = true;
+		}
 		drop_link(phy);
+		return;
+	}
+	if (dev == MDIO_MMD_AN && reg == MDIO_AN_ADVERTISE) {
+		phy->regs[MII_ADVERTISE] = value;
 		return;
 	}
 	if (dev == MDIO_MMD_AN && reg == MDIO_CTRL1) {
