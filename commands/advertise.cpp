@@ -16,6 +16,7 @@
 
 #include <linux/mdio.h>
 #include <linux/mii.h>
+#include <linux/sockios.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
@@ -168,7 +169,7 @@ bool check_abilities(int sock, ifreq* block, const command_entry* entry, const p
         int row = __builtin_ctz(missing);
         const char* why = "cannot do it";
         if ((missing & multigig_words) != 0 && !port->clause45)
-            why = "cannot do it: it answers no clause-45 request for it";
+            why = "cannot do it: it is no clause-45 PHY";
         else if (row < multigig_first && abilities[row].gigabit && port->clause45 && !port->gigabit)
             why = "cannot be offered it: the PHY keeps its 1000BASE-T advertisement in a vendor register";
         else if (row < multigig_first && abilities[row].gigabit && probe.sign == gigabit_sign::control)
@@ -225,10 +226,10 @@ void write_port(int sock, ifreq* block, int phy, const advertise_run* run, port_
 {
     const unsigned ten_hundred_clear = advertised_bits(run->cleared, false);
     const unsigned ten_hundred_set = advertised_bits(run->wanted, false);
-    const int an = mdio_phy_id_c45(phy, MDIO_MMD_AN);
-    bool done = port->clause45 ? change_register(sock, block, an, MDIO_MMD_AN, MDIO_AN_ADVERTISE, ten_hundred_clear,
+    const int autoneg = mdio_phy_id_c45(phy, MDIO_MMD_AN);
+    bool done = port->clause45 ? change_register(sock, block, autoneg, MDIO_MMD_AN, MDIO_AN_ADVERTISE, ten_hundred_clear,
                                                  ten_hundred_set, port, &port->advertised[0]) &&
-                                     change_register(sock, block, an, MDIO_MMD_AN, MDIO_AN_10GBT_CTRL,
+                                     change_register(sock, block, autoneg, MDIO_MMD_AN, MDIO_AN_10GBT_CTRL,
                                                      multigig_bits(multigig_words), multigig_bits(run->wanted), port,
                                                      &port->advertised[1])
                                : change_register(sock, block, phy, 0, MII_ADVERTISE, ten_hundred_clear,
@@ -237,7 +238,7 @@ void write_port(int sock, ifreq* block, int phy, const advertise_run* run, port_
         done = change_register(sock, block, phy, 0, MII_CTRL1000, advertised_bits(run->cleared, true),
                                advertised_bits(run->wanted, true), port, &port->advertised[2]);
     if (done && port->clause45)
-        change_register(sock, block, an, MDIO_MMD_AN, MDIO_CTRL1, 0, MDIO_AN_CTRL1_ENABLE | MDIO_AN_CTRL1_RESTART,
+        change_register(sock, block, autoneg, MDIO_MMD_AN, MDIO_CTRL1, 0, MDIO_AN_CTRL1_ENABLE | MDIO_AN_CTRL1_RESTART,
                         port, nullptr);
     else if (done)
         change_register(sock, block, phy, 0, MII_BMCR, 0, BMCR_ANENABLE | BMCR_ANRESTART, port, nullptr);
@@ -261,7 +262,8 @@ bool write_ports(int sock, ifreq* block, const command_entry* entry, const phy_t
 
 // Whether the view after the pause still shows what was written: a driver
 // may put its own advertisement back when the negotiation restarts (the
-// e1000's does). The first register that does not is told.
+// e1000's does). The write was taken, as its read back showed; the first
+// register that no longer holds it is told.
 bool advertisement_kept(const advertise_run* run, const port_state* port, int phy)
 {
     const info_view* view = &run->view;
@@ -272,9 +274,17 @@ bool advertisement_kept(const advertise_run* run, const port_state* port, int ph
         const written_register& written = port->advertised[i];
         if (!written.written || ((written.value ^ now[i]) & written.mask) == 0)
             continue;
-        const request_failure failure = write_not_taken_failure(written.phy_id, written.reg);
+        const request_failure failure = {SIOCSMIIREG, 0, written.phy_id, written.reg,
+                                         "the advertisement was not kept after the restart"};
         note_request_failure(&failure);
-        write_not_taken(run->command, phy, written.dev, written.reg, written.value, now[i]);
+        char name[8];
+        if (written.dev == 0)
+            snprintf(name, sizeof name, "%d", written.reg);
+        else
+            snprintf(name, sizeof name, "%d.%d", written.dev, written.reg);
+        tell("%s: the PHY at address %d did not keep the advertisement after the restart: register %s reads "
+             "0x%04x after 0x%04x; its driver may write its own\n",
+             run->command, phy, name, static_cast<unsigned>(now[i]), written.value);
         return false;
     }
     return true;

@@ -32,7 +32,7 @@ struct info_view {
 // two views then each say where they were read). `on_bus`: the PHY is one of the interface's own
 // bus (not a port of a switch behind it), whose PHYs the kernel may hold
 // too.
-bool read_info(int sock, ifreq* block, int phy, bool on_bus, info_view* view);
+bool read_info(int sock, ifreq* block, int phy, bool on_bus, info_view* state);
 
 // The JSON members of the view.
 void info_json(const info_view* view);

@@ -121,71 +121,93 @@ int page_register_for(int sock, ifreq* block, int phy, const reg_request* reques
     return page_register;
 }
 
+// What a PHY's requests gave, under a page where one is named.
+struct reg_outcome {
+    reg_access access;
+    page_selection page;
+    bool paged;
+    bool put_back; // the page in use was written back
+};
+
 // One PHY's read, or its write and read back, under a page where one is
-// named; and its report. false when a request failed.
+// named: nothing is sent between the selection and the page put back but
+// the access itself.
+reg_outcome reach_register(int sock, ifreq* block, int phy, const reg_request* request, const command_report* report)
+{
+    reg_outcome outcome = {{-1, 0, false, -1, true}, {phy, -1, request->page, -1, false, false}, request->page >= 0,
+                           false};
+    page_selection* page = &outcome.page;
+    if (!outcome.paged) {
+        outcome.access = access_register(sock, block, phy, request);
+    } else if ((page->page_register = page_register_for(sock, block, phy, request, report)) >= 0) {
+        if (select_page(sock, block, page))
+            outcome.access = access_register(sock, block, phy, request);
+        if (page->in_use >= 0)
+            outcome.put_back = put_back_page(sock, block, report->command, page);
+    }
+    return outcome;
+}
+
+// The register's report: the JSON document, or its line.
+void report_register(const reg_request* request, const reg_outcome* outcome, const command_report* report)
+{
+    const reg_access* access = &outcome->access;
+    const page_selection* page = &outcome->page;
+    if (json_report()) {
+        json_open_report(report);
+        json_field_number("register", request->reg);
+        if (outcome->paged) {
+            json_field_number("page", request->page);
+            if (page->page_register >= 0)
+                json_field_number("page_register", page->page_register);
+        }
+        if (request->mask != 0 && access->before >= 0)
+            json_field_number("before", access->before);
+        if (request->writing && access->before >= 0 && (!outcome->paged || page->selected))
+            json_field_number("written", access->value);
+        if (access->readback >= 0)
+            json_field_number("value", access->readback);
+        if (outcome->put_back)
+            json_field_number("page_put_back", page->in_use);
+        json_close('}');
+        return;
+    }
+    if (access->readback < 0)
+        return;
+    char where[24] = "";
+    if (outcome->paged)
+        snprintf(where, sizeof where, ", page %d,", request->page);
+    if (request->mask != 0)
+        tell("mii register %d%s was 0x%04x, is 0x%04x", request->reg, where, static_cast<unsigned>(access->before),
+             static_cast<unsigned>(access->readback));
+    else
+        tell("mii register %d%s is 0x%04x", request->reg, where, static_cast<unsigned>(access->readback));
+    if (outcome->put_back)
+        tell("; page %d put back", page->in_use);
+    tell_text("\n");
+}
+
+// One PHY's access and its report. false when a request failed.
 bool reg_port(int sock, ifreq* block, int phy, const reg_request* request, const command_report* report)
 {
-    const int reg = request->reg;
-    const int mask = request->mask;
-    page_selection page = {phy, -1, request->page, -1, false, false};
-    reg_access access = {-1, 0, false, -1, true};
-    bool paged = request->page >= 0;
-    bool put_back = false;
-    if (!paged) {
-        access = access_register(sock, block, phy, request);
-    } else if ((page.page_register = page_register_for(sock, block, phy, request, report)) >= 0) {
-        // Nothing is sent between the selection and the page put back but
-        // the access itself.
-        if (select_page(sock, block, &page))
-            access = access_register(sock, block, phy, request);
-        if (page.in_use >= 0)
-            put_back = put_back_page(sock, block, report->command, &page);
-    }
+    const reg_outcome outcome = reach_register(sock, block, phy, request, report);
+    const reg_access& access = outcome.access;
     // A write of some bits is one of zorvex's own: it says whether the PHY
     // took them. The write of a whole value shows what the register reads,
     // as it always has.
-    bool taken = mask == 0 || !access.written || access.readback < 0 ||
-                 write_taken(0, reg, static_cast<unsigned>(mask), static_cast<unsigned>(access.value),
-                             static_cast<unsigned>(access.readback));
+    bool taken = request->mask == 0 || !access.written || access.readback < 0 ||
+                 write_taken(0, request->reg, static_cast<unsigned>(request->mask),
+                             static_cast<unsigned>(access.value), static_cast<unsigned>(access.readback));
     if (!taken) {
-        const request_failure failure = write_not_taken_failure(phy, reg);
+        const request_failure failure = write_not_taken_failure(phy, request->reg);
         note_request_failure(&failure);
     }
-    bool done = !access.failed && access.readback >= 0 && taken && (!paged || (put_back && page.kept));
-    if (json_report()) {
-        json_open_report(report);
-        json_field_number("register", reg);
-        if (paged) {
-            json_field_number("page", request->page);
-            if (page.page_register >= 0)
-                json_field_number("page_register", page.page_register);
-        }
-        if (mask != 0 && access.before >= 0)
-            json_field_number("before", access.before);
-        if (request->writing && access.before >= 0 && (!paged || page.selected))
-            json_field_number("written", access.value);
-        if (access.readback >= 0)
-            json_field_number("value", access.readback);
-        if (put_back)
-            json_field_number("page_put_back", page.in_use);
-        json_close('}');
-    } else if (access.readback >= 0) {
-        char where[24] = "";
-        if (paged)
-            snprintf(where, sizeof where, ", page %d,", request->page);
-        if (mask != 0)
-            tell("mii register %d%s was 0x%04x, is 0x%04x", reg, where,
-                    static_cast<unsigned>(access.before), static_cast<unsigned>(access.readback));
-        else
-            tell("mii register %d%s is 0x%04x", reg, where, static_cast<unsigned>(access.readback));
-        if (put_back)
-            tell("; page %d put back", page.in_use);
-        tell_text("\n");
-    }
+    report_register(request, &outcome, report);
     if (!taken)
-        write_not_taken(report->command, phy, 0, reg, static_cast<unsigned>(access.value),
+        write_not_taken(report->command, phy, 0, request->reg, static_cast<unsigned>(access.value),
                         static_cast<unsigned>(access.readback));
-    return done;
+    return !access.failed && access.readback >= 0 && taken &&
+           (!outcome.paged || (outcome.put_back && outcome.page.kept));
 }
 
 } // namespace

@@ -86,7 +86,8 @@ clause45_probe probe_clause45(int sock, ifreq* block, int phy)
 bool read_clause45_view(int sock, ifreq* block, int phy, clause45_registers* regs)
 {
     *regs = {};
-    for (const view_read& read : view_reads) {
+    for (unsigned i = 0; i < sizeof view_reads / sizeof view_reads[0]; ++i) {
+        const view_read& read = view_reads[i];
         // 1.21 is there only where 1.11 tells 2.5G and 5G.
         if (read.reg == MDIO_PMA_NG_EXTABLE && (regs->extended & MDIO_PMA_EXTABLE_NBT) == 0)
             continue;

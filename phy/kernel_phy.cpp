@@ -41,9 +41,9 @@ bool read_phy_id(const char* device, uint32_t* phy_id)
     if (length < 3 || text[0] != '0' || text[1] != 'x')
         return false;
     uint32_t value = 0;
-    ssize_t at = 2;
-    for (; at < length && at < 10; ++at) {
-        char digit = text[at];
+    ssize_t next = 2;
+    for (; next < length && next < 10; ++next) {
+        char digit = text[next];
         int nibble = digit >= '0' && digit <= '9'   ? digit - '0'
                      : digit >= 'a' && digit <= 'f' ? digit - 'a' + 10
                                                     : -1;
@@ -51,7 +51,7 @@ bool read_phy_id(const char* device, uint32_t* phy_id)
             break;
         value = value << 4 | static_cast<uint32_t>(nibble);
     }
-    if (at == 2 || (at < length && text[at] != '\n'))
+    if (next == 2 || (next < length && text[next] != '\n'))
         return false;
     *phy_id = value;
     return true;

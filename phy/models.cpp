@@ -60,10 +60,10 @@ constexpr mask_list distinct_masks()
 {
     mask_list list{};
     for (const written_row& row : written_rows) {
-        unsigned at = 0;
-        while (at < list.count && list.masks[at] != row.mask)
-            ++at;
-        if (at == list.count)
+        unsigned found = 0;
+        while (found < list.count && list.masks[found] != row.mask)
+            ++found;
+        if (found == list.count)
             list.masks[list.count++] = row.mask;
     }
     return list;

@@ -74,15 +74,6 @@ void oui_text(unsigned oui, char (&text)[9])
     digit[-1] = '\0';
 }
 
-bool has_extended_status(const phy_registers* phy)
-{
-    return is_set(phy, MII_BMSR, BMSR_ESTATEN);
-}
-
-bool has_gigabit(const phy_registers* phy)
-{
-    return has_extended_status(phy) && is_set(phy, MII_ESTATUS, gigabit_status_bits);
-}
 
 unsigned abilities_held(const phy_registers* phy, ability_column column)
 {

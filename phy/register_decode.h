@@ -59,10 +59,6 @@ inline constexpr unsigned pause_abilities = 0x180; // the last two
 // Register 15's 1000BASE-T bits.
 inline constexpr unsigned gigabit_status_bits = ESTATUS_1000_TFULL | ESTATUS_1000_THALF;
 
-// Whether the registers say that registers 15, and then 9 and 10, are there.
-bool has_extended_status(const phy_registers* phy);
-bool has_gigabit(const phy_registers* phy);
-
 // The abilities of a column, a bit for each row of `abilities`.
 unsigned abilities_held(const phy_registers* phy, ability_column column);
 

@@ -26,9 +26,9 @@ unsigned self_clearing_bits(int dev, int reg)
 bool write_taken(int dev, int reg, unsigned mask, unsigned written, unsigned readback)
 {
     // A reset puts the register's defaults in place of what was written:
-    // there is nothing to compare.
-    const unsigned reset = dev == 0 ? BMCR_RESET : MDIO_CTRL1_RESET;
-    if (reg == 0 && (written & mask & reset) != 0)
+    // there is nothing to compare. (Clause 22's reset bit is an MMD's.)
+    static_assert(BMCR_RESET == MDIO_CTRL1_RESET);
+    if (reg == 0 && (written & mask & BMCR_RESET) != 0)
         return true;
     unsigned compared = mask & ~self_clearing_bits(dev, reg);
     return ((written ^ readback) & compared) == 0;

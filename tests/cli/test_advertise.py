@@ -15,6 +15,8 @@ SWITCH = "interface eth0\nports 4\nphy 0\nmodel gigabit\n"
 NO_SWITCH_SUPPORT = "fail SIOCGQUERYNUMPORTS EOPNOTSUPP\n"
 # Writes that succeed and do nothing, as an emulated PHY behind DSA does.
 DROPS_WRITES = "result SIOCSMIIREG 0\n"
+NOT_KEPT = ("advertise: the PHY at address 1 did not keep the advertisement after the restart: register {reg} reads "
+            "0x{now:04x} after 0x{written:04x}; its driver may write its own\n")
 
 GIGABIT_MODES = ["1000baseT-FD", "1000baseT"]
 TEN_HUNDRED_MODES = ["100baseTx-FD", "100baseTx", "10baseT-FD", "10baseT"]
@@ -222,6 +224,16 @@ cases = [
          status=255, requests=opened(COUNT, PHY, *checks(), *change(1, 4, 0x0101), SLEEP, *report()),
          json=doc(errors=[not_taken_entry(4)], **decoded(EVERY_MODE, "1000baseT-FD")),
          name="the write of register 4 not taken: JSON"),
+    # A driver that writes its own advertisement back when negotiation
+    # restarts (the e1000's does): the write was taken, the view after the
+    # pause shows the driver's, and the run fails, saying so.
+    *[Case(f"{flag}eth0 advertise 100FD", scenario=GIGABIT + "restart-writes 1 4 0x01e1\n",
+           stderr=("" if flag else view(TEN_HUNDRED_MODES, "100baseTx-FD")) + NOT_KEPT.format(reg=4, now=0x01E1,
+                                                                                             written=0x0101),
+           status=255, requests=opened(COUNT, PHY, *checks(), *writes(1, 0x0101, 0x0000), SLEEP, *report()),
+           json=doc(errors=[{**not_taken_entry(4), "message": "the advertisement was not kept after the restart"}],
+                    **decoded(TEN_HUNDRED_MODES, "100baseTx-FD")) if flag else None,
+           name=f"the advertisement not kept after the restart{': JSON' if flag else ''}") for flag in ("", "-j ")],
     # Every port of several: each port's write told in its own record.
     Case("-j eth0 advertise 100FD port all", scenario=SWITCH + DROPS_WRITES,
          stderr="".join(f"advertise: the PHY at address {port} did not take the write: register 4 reads 0x01e1 after "

@@ -176,7 +176,7 @@ cases = [
                          c45_read(1, 1, 21)), name="advertise: 1000FD without clause 22"),
     # A multi-gigabit word on a PHY of clause 22 alone.
     Case("eth0 advertise 2500FD", scenario=GIGABIT,
-         stderr="advertise: 2500FD: the PHY at address 1 cannot do it: it answers no clause-45 request for it\n",
+         stderr="advertise: 2500FD: the PHY at address 1 cannot do it: it is no clause-45 PHY\n",
          status=255, requests=opened(COUNT, PHY, read(1, 1), read(1, 15), *no_clause45(1)),
          name="advertise: 2500FD on a clause-22 PHY"),
     # A mode that the abilities do not list: 5G without 1.21's bit.
@@ -184,6 +184,13 @@ cases = [
          stderr="advertise: 5000FD: the PHY at address 1 cannot do it\n", status=255,
          requests=opened(COUNT, PHY, read(1, 1), *probe()[:4], read(1, 2), c45_read(1, 1, 4), c45_read(1, 1, 11),
                          c45_read(1, 1, 21)), name="advertise: 5G that 1.21 does not list"),
+    # A driver that writes its own advertisement back at the restart: the
+    # register that no longer holds it is named by its MMD.
+    Case("eth0 advertise 2500FD", scenario=MULTIGIG + "restart-writes 1 4 0x01e1\n", status=255,
+         verify=lambda stderr, status, requests: [] if stderr.endswith(
+             "advertise: the PHY at address 1 did not keep the advertisement after the restart: register 7.16 reads "
+             "0x01e1 after 0x0001; its driver may write its own\n") else [f"not told: {stderr!r}"],
+         name="advertise: 7.16 not kept after the restart"),
     # A PHY that drops the write of 7.32: the run fails, the view follows.
     Case("eth0 advertise 2500FD", scenario=C45_ONLY + "result SIOCSMIIREG 0\n",
          stderr="advertise: the PHY at address 1 did not take the write: register 7.16 reads 0x01e1 after 0x0001\n" +

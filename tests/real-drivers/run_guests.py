@@ -389,7 +389,7 @@ E1000_INFO = (E1000_REFUSED_15 + identified(0x01410C20, 0, "00-0A-C2", "00-50-43
               "media: 1000baseT-FD, negotiated\n")
 # advertise 100FD,10FD wrote 0x0d41 into register 4; after the restart the
 # driver's 0x0de1 stands there again.
-E1000_PUT_BACK = switch_cases.not_taken("advertise", 0, 4, 0x0de1, 0x0d41)
+E1000_PUT_BACK = switch_cases.not_kept(0, 4, 0x0de1, 0x0d41)
 E1000_VIEW = {
     "transceiver": True, "identifier": 0x01410C20, "oui_ieee": "00-0A-C2", "oui_straight": "00-50-43", "model": 2,
     "revision": 0, "vendor": None, "model_name": None, "auto_negotiation": True, "loopback": False,
@@ -507,7 +507,7 @@ GUESTS = [
         Line("eth0 advertise 100FD,10FD", E1000_INFO + E1000_PUT_BACK, 255, basis=KERNEL),
         Line("--json eth0 advertise 100FD,10FD", E1000_REFUSED_15 + E1000_PUT_BACK, 255,
              stdout=switch_cases.json_text(switch_cases.report(
-                 "advertise", phy=0, errors=[E1000_REFUSED_15_ENTRY, switch_cases.not_taken_entry(4)], **E1000_VIEW)),
+                 "advertise", phy=0, errors=[E1000_REFUSED_15_ENTRY, switch_cases.not_kept_entry(4)], **E1000_VIEW)),
              basis=KERNEL),
         # A 1000BASE-T mode is refused before any write: with register 15
         # refused, the PHY cannot be shown to do it. No JSON document.

@@ -156,6 +156,17 @@ def not_taken_entry(register, device=None):
             "message": "the PHY did not take the write"}
 
 
+def not_kept(phy, register, reads, written):
+    """advertise's write, taken, that the view after the restart no longer
+    shows: the driver wrote its own."""
+    return (f"advertise: the PHY at address {phy} did not keep the advertisement after the restart: register "
+            f"{register} reads 0x{reads:04x} after 0x{written:04x}; its driver may write its own\n")
+
+
+def not_kept_entry(register):
+    return {**not_taken_entry(register), "message": "the advertisement was not kept after the restart"}
+
+
 def every_port(command, fields, interface="eth0"):
     """The JSON of a port all line: each port's report, its fields given by
     fields(port)."""
@@ -739,7 +750,7 @@ CLAUSE45_ROWS = [
         set={**SIX, "link_down": 0b100000, "port_reg": "5 1 0x792d"}),
     # A 10/100 PHY is asked nothing of clause 45.
     Row("eth0 advertise 10000FD port 2", Expect(
-        "advertise: 10000FD: the PHY at address 18 cannot do it: it answers no clause-45 request for it\n", 255),
+        "advertise: 10000FD: the PHY at address 18 cannot do it: it is no clause-45 PHY\n", 255),
         mii_refused()),
     six("--json eth0 scan", Expect("", stdout=json_text(
         [scanned_json(a, 0x7A7A0010) for a in range(16, 20)] +

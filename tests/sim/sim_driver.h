@@ -121,6 +121,10 @@
 //                            run, just before the K-th access (default 1) at
 //                            PHY after the first write of its page register,
 //                            which then reads PAGE. Nothing is recorded
+//   restart-writes PHY REG V the driver writes V into register REG of the
+//                            PHY at address PHY whenever negotiation
+//                            restarts there (the e1000's writes its own
+//                            advertisement back). Nothing is recorded
 //   mmd PHY DEV REG V...     values of MMD register DEV.REG (REG 0..65535) of
 //                            the PHY at address PHY, stepping like reg; the
 //                            ones never set read 0 (the models' own aside;

@@ -393,6 +393,11 @@ void write_control(int phy, unsigned value)
     if (value & BMCR_ANENABLE) {
         // A restart, or a return from forced mode, negotiates at once.
         if ((value & BMCR_ANRESTART) || !(before & BMCR_ANENABLE)) {
+            for (int i = 0; i < sim.sc.restart_write_count; ++i) {
+                const restart_write& w = sim.sc.restart_writes[i];
+                if (w.phy == phy)
+                    store(phy, w.reg, w.value);
+            }
             set_partner(phy, true);
             set_complete(phy, true);
             latch_links(phy);

@@ -159,6 +159,13 @@ void load_line(char** words, int count)
                                                        static_cast<unsigned>(number(words[2])) & 0xFFFF,
                                                        count == 5 ? static_cast<int>(number(words[4])) : 1, 0,
                                                        false, false};
+    } else if (strcmp(key, "restart-writes") == 0 && count == 4) {
+        if (sim.sc.restart_write_count ==
+            static_cast<int>(sizeof sim.sc.restart_writes / sizeof sim.sc.restart_writes[0]))
+            complain("too many restart writes", words[1]);
+        sim.sc.restart_writes[sim.sc.restart_write_count++] = {static_cast<int>(number(words[1])),
+                                                               static_cast<int>(number(words[2])),
+                                                               static_cast<unsigned>(number(words[3])) & 0xFFFF};
     } else if (strcmp(key, "sysfs") == 0 && count == 2) {
         snprintf(sim.sc.sysfs_root, sizeof sim.sc.sysfs_root, "%s", words[1]);
     } else if (strcmp(key, "c45") == 0 && count == 2) {

@@ -97,6 +97,14 @@ struct page_move {
     bool done;
 };
 
+// A driver that writes a register of its own when negotiation restarts, as
+// the e1000's writes its advertisement back into register 4.
+struct restart_write {
+    int phy;
+    int reg;
+    unsigned value;
+};
+
 struct scenario {
     char interfaces[8][IFNAMSIZ];
     int interface_count;
@@ -117,6 +125,8 @@ struct scenario {
     int latched_count;
     page_move page_moves[8];
     int page_move_count;
+    restart_write restart_writes[4];
+    int restart_write_count;
     failure failures[32];
     int failure_count;
     forced_result results[16];
