@@ -25,15 +25,22 @@ _zorvex()
 
     # The words that name the PHY: a port, or an address on the bus.
     # media-type, phy-reset and reg take an interface whose name does not
-    # begin with eth only with phy N; once a target is named, no other
-    # follows.
+    # begin with eth only with phy N, but reg with page P, page-register R
+    # or VALUE/MASK is a line of zorvex's own and takes any name and every
+    # target; once a target is named, no other follows.
     local target="port phy"
+    local i own=''
+    for ((i = 3; i < cword; i++)); do
+        [[ ${line[i]} == page || ${line[i]} == page-register || ${line[i]} == */* ]] && own=1
+    done
     case $command in
-        media-type | phy-reset | reg)
+        media-type | phy-reset)
             [[ ${line[1]} == eth* ]] || target="phy"
             ;;
+        reg)
+            [[ ${line[1]} == eth* || -n $own ]] || target="phy"
+            ;;
     esac
-    local i
     for ((i = 3; i < cword; i++)); do
         [[ ${line[i]} == port* || ${line[i]} == phy ]] && target=
     done
@@ -55,6 +62,8 @@ _zorvex()
         words= # an address, 0 to 31
     elif [[ $previous == wait && $command == link ]]; then
         words= # seconds
+    elif [[ ( $previous == page || $previous == page-register ) && ( $command == reg || $command == dump ) ]]; then
+        words= # a page, 0 to 0xffff; the register that selects it, 0 to 31
     else
         case $command in
             media-type)
@@ -71,7 +80,7 @@ _zorvex()
                 # One mode, or the target; a list of modes is one word,
                 # joined by commas.
                 if [[ $cword -eq 3 ]]; then
-                    words="1000FD 1000HD 100FD 100HD 10FD 10HD $target"
+                    words="10000FD 5000FD 2500FD 1000FD 1000HD 100FD 100HD 10FD 10HD $target"
                 elif [[ $cword -eq 4 ]]; then
                     words=$target
                 fi
@@ -82,10 +91,23 @@ _zorvex()
                 [[ $cword -eq 5 || $cword -eq 6 ]] && words=$target
                 ;;
             reg | dump)
-                # After reg's register, or dump's range: the target; after a
-                # value: the target. dump's range is optional.
-                if [[ $cword -eq 4 || $cword -eq 5 ]] || [[ $command == dump && $cword -eq 3 ]]; then
+                # After reg's register (and its value), or dump's optional
+                # range: the target, page P, and page-register R once a page
+                # is named, in any order. A reg line of old ends at port N:
+                # nothing after it is looked at.
+                local paged='' page_register='' old_port='' seen_own=''
+                for ((i = 3; i < cword; i++)); do
+                    case ${line[i]} in
+                        page) paged=1 seen_own=1 ;;
+                        page-register) page_register=1 seen_own=1 ;;
+                        phy | */*) seen_own=1 ;;
+                        port*) [[ $command == reg && -z $seen_own && ${line[i + 1]} != all ]] && old_port=1 ;;
+                    esac
+                done
+                if [[ -z $old_port ]] && [[ $cword -ge 4 || $command == dump ]]; then
                     words=$target
+                    [[ -z $paged ]] && words+=" page"
+                    [[ -n $paged && -z $page_register ]] && words+=" page-register"
                 fi
                 ;;
             vport)
