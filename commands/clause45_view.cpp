@@ -93,7 +93,7 @@ bool read_clause45(int sock, ifreq* block, int phy, clause45_view* view)
 }
 
 void write_clause45(const clause45_view* view, int address, unsigned short control1000,
-                    unsigned short status1000, bool json)
+                    unsigned short status1000, const kernel_phy* kernel, bool json)
 {
     // Nothing is decoded from a register that was not read.
     if (!view->read)
@@ -106,10 +106,14 @@ void write_clause45(const clause45_view* view, int address, unsigned short contr
         json_open('{');
         json_field_number("identifier", view->probe.identifier);
         json_model_fields(view->model_known ? &view->model : nullptr);
+        if (kernel != nullptr)
+            json_kernel_fields(kernel);
     } else {
         tell("clause 45:\nidentifier: 0x%08x at address %d; model %u, revision %u\n",
                 view->probe.identifier, address, identifier.model, identifier.revision);
         print_phy_model("PHY: ", view->model_known ? &view->model : nullptr);
+        if (kernel != nullptr)
+            print_kernel_phy("\nkernel: ", kernel, view->model_known ? &view->model : nullptr);
     }
     write_devices(view->probe.devices, json);
     for (const view_flag& flag : link_flags)

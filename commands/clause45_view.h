@@ -7,6 +7,7 @@
 #pragma once
 
 #include "phy/clause45_phy.h"
+#include "phy/kernel_phy.h"
 #include "phy/models.h"
 
 #include <net/if.h>
@@ -26,6 +27,7 @@ bool read_clause45(int sock, ifreq* block, int phy, clause45_view* view);
 
 // The view, after the header "clause 45:" in text, or as the member
 // "clause45"; 1000BASE-T by registers 9 and 10 where the PHY answers clause
-// 22 with them (0 where it does not).
+// 22 with them (0 where it does not), and what the kernel holds of a PHY
+// without clause 22 (null: nothing to tell here).
 void write_clause45(const clause45_view* view, int address, unsigned short control1000,
-                    unsigned short status1000, bool json);
+                    unsigned short status1000, const kernel_phy* kernel, bool json);

@@ -166,7 +166,8 @@ void write_info(const info_view* state)
         tell_text("  No MII transceiver present!.\n");
     }
     if (clause45)
-        write_clause45(&state->clause45, state->address, regs[MII_CTRL1000], regs[MII_STAT1000], json);
+        write_clause45(&state->clause45, state->address, regs[MII_CTRL1000], regs[MII_STAT1000],
+                       state->kernel_known && !state->transceiver ? &state->kernel : nullptr, json);
 }
 
 } // namespace
@@ -225,11 +226,11 @@ bool read_info(int sock, ifreq* block, int phy, bool on_bus, info_view* state)
     bool read_all = !state->transceiver || read_gigabit(sock, block, phy, state);
     if (read_all && (!state->transceiver || state->gigabit))
         read_all = read_clause45(sock, block, phy, &state->clause45);
-    if (state->transceiver) {
+    if (state->transceiver)
         state->model_known =
             find_phy_model(static_cast<uint32_t>(regs[MII_PHYSID1]) << 16 | regs[MII_PHYSID2], &state->model);
-        state->kernel_known = on_bus && read_kernel_phy(block->ifr_name, phy, &state->kernel);
-    }
+    state->kernel_known = on_bus && (state->transceiver || state->clause45.probe.present) &&
+                          read_kernel_phy(block->ifr_name, phy, &state->kernel);
     state->decoded = true;
     if (!json_report())
         write_info(state);

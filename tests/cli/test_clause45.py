@@ -6,7 +6,7 @@ on the simulated multigig PHY (clause 22 and 45) and multigig-c45 (clause
 clause-22 register read back under another name passes."""
 
 from harness import (COUNT, PHY, SLEEP, Case, c45_read, no_clause45, opened, read, refusal, refused_entry, run,
-                     write)
+                     sysfs_tree, write)
 
 PLAIN = "interface eth0\nports 1\nphy 1\n"
 MULTIGIG = PLAIN + "model multigig\n"
@@ -99,6 +99,18 @@ cases = [
          name="info: clause 45 alone"),
     Case("-j eth0 info", scenario=C45_ONLY, requests=opened(COUNT, PHY, *ONLY_PROBE, *view_reads()),
          json=doc("info", transceiver=False, clause45=ONLY_JSON), name="info --json: clause 45 alone"),
+    # The kernel's PHY without clause 22, bound to the generic driver: told
+    # in the clause-45 view, beside the model.
+    Case("eth0 info", scenario=C45_ONLY + sysfs_tree(1, {1: (0x002B09AA, "Generic Clause 45 PHY")}),
+         stderr=ONLY_TEXT.replace("PHY: Marvell 88X3310/88X3340\n", "PHY: Marvell 88X3310/88X3340\nkernel: driver "
+                                  "Generic Clause 45 PHY, identifier 0x002b09aa, not the Marvell 88X3310/88X3340's: "
+                                  "the vendor's driver is not in this kernel or did not bind\n"),
+         requests=opened(COUNT, PHY, *ONLY_PROBE, *view_reads()), name="info: clause 45 alone, the kernel's driver"),
+    Case("-j eth0 info", scenario=C45_ONLY + sysfs_tree(1, {1: (0x002B09AA, "Generic Clause 45 PHY")}),
+         requests=opened(COUNT, PHY, *ONLY_PROBE, *view_reads()),
+         json=doc("info", transceiver=False, clause45={**ONLY_JSON, "kernel_driver": "Generic Clause 45 PHY",
+                                                       "kernel_phy_id": 0x002B09AA, "generic_driver": True}),
+         name="info --json: clause 45 alone, the kernel's driver"),
     # A bus that refuses clause 45 costs no failure: the clause-22 view.
     Case("eth0 info", scenario=MULTIGIG + "c45 refused\n", stderr=CLAUSE22_TEXT.replace("clause 22:\n", ""),
          requests=opened(COUNT, PHY, *CLAUSE22_READS, c45_read(1, 1, 5)), name="info: clause 45 refused"),
@@ -111,7 +123,6 @@ cases = [
              "partner: 1000baseT-FD 1000baseT 100baseTx"),
          requests=opened(COUNT, PHY, *CLAUSE22_READS, c45_read(1, 1, 5), c45_read(1, 1, 6), c45_read(1, 1, 2),
                          c45_read(1, 1, 3), read(1, 2), read(1, 3)), name="info: a clause-22 echo is no clause 45"),
-    # A read of the view refused: named, and the run fails.
     # A read of the view refused: named, nothing of the view decoded, and
     # the run fails.
     Case("eth0 info", scenario=C45_ONLY + "fail SIOCGMIIREG EIO reg 11\n",

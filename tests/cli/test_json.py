@@ -307,9 +307,9 @@ HELP_TEXT = (USAGE + "".join(HELP[command] for command in OWN_COMMANDS) + "optio
              "  --version\t\t\tshow the version on standard output\n"
              "\n"
              "Wherever port N may stand, phy N names the PHY at address N (0-31) of the interface's bus.\n"
-             "media-type, phy-reset and reg need an interface named eth..., unless phy N names the PHY;\n"
-             "vport always does. The other commands take any interface, and its one PHY where the driver\n"
-             "has no switch support.\n")
+             "media-type, phy-reset and reg need an interface named eth..., but with phy N, port all,\n"
+             "page P or VALUE/MASK; vport always does. The others take any interface, and its one PHY\n"
+             "where the driver has no switch support.\n")
 cases += [Case(line, stdout=HELP_TEXT, requests=[])
           for line in ["--help", "--help eth0 reg 1", "--help --json", "-h", "-j --help", "-j -h eth0 info"]]
 # The version of the build, and nothing asked.

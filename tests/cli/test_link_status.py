@@ -100,11 +100,11 @@ cases += [
     # Without an acknowledged partner the media is not told, and the
     # 1000BASE-T registers are not read.
     gigabit({5: 0x05E1}, UP, reads=report_reads()),
-    # Forced 1000 Mbit/s is bit 6, which 10%s tells as 1000.
-    report({**GIGABIT, 0: 0x0140}, "Auto-negotiation disabled, with\n Speed fixed at 1000 mbps, full-duplex.\nLink is up\n",
-           reads=report_reads()),
-    report({**GIGABIT, 0: 0x2040}, "Auto-negotiation disabled, with\n Speed fixed at 1000 mbps, half-duplex.\nLink is up\n",
-           reads=report_reads()),
+    # Forced 1000 Mbit/s is bit 6, which 10%s tells as 1000; with bit 13 as
+    # well (the reserved pair of speed bits) it reads as 1000 too.
+    *[report({**GIGABIT, 0: control}, f"Auto-negotiation disabled, with\n Speed fixed at 1000 mbps, {duplex}-duplex.\n"
+             "Link is up\n", reads=report_reads())
+      for control, duplex in ((0x0140, "full"), (0x0040, "half"), (0x2040, "half"))],
 ]
 
 # A failed read ends the report at once: nothing is built from a value that
