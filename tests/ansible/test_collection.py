@@ -14,6 +14,7 @@ itself, beside the plays.
 """
 
 import argparse
+import collections
 import concurrent.futures
 import getpass
 import json
@@ -243,7 +244,7 @@ FAILURES = [
     ("refusing", "An option value that the task does not know", False,
      ["value of media must be one of: auto, 100FD, 100HD, 10FD, 10HD, got: 1000FD"]),
     ("refusing", "A register that cannot be read", False,
-     ["SIOCGMIIREG on eth0 failed: Input/output error", "SIOCGMIIREG: EIO"]),
+     ["SIOCGMIIREG of register 7 on eth0 failed: Input/output error", "port 3 SIOCGMIIREG: EIO"]),
     ("refusing", "No zorvex at that path", False, ["/nonexistent/zorvex", "(exit status 127)"]),
     ("refusing", "A module that needs Python on the device", False, []),
     ("refusing", "A port and a PHY address, refused before anything is sent", False,
@@ -298,10 +299,17 @@ def failing(request, *options):
     return " ".join(("fail", request, "EIO") + options)
 
 
-def said(request, port=None, where=None):
+def said(request, port=None, where=None, register=None):
     """A task's message when `request` failed: on the port of a run that
-    names one (`where`), or under `port` in a run of every port."""
-    return (f"{where}: " if where else "") + f"{SAID[request]} ({'' if port is None else f'port {port} '}{request}: EIO)"
+    names one (`where`), or under `port` in a run of every port. A register
+    request on one of zorvex's own command lines (a run of every port or by
+    a PHY's address, a write under a mask, info or advertise) names its
+    `register`; on a command line of old (`media-type 10HD port 2`, `reg 17
+    port 2`) it does not."""
+    text = SAID[request]
+    if register is not None and request in ("SIOCGMIIREG", "SIOCSMIIREG"):
+        text = text.replace(f"{request} on", f"{request} of register {register} on")
+    return (f"{where}: " if where else "") + f"{text} ({'' if port is None else f'port {port} '}{request}: EIO)"
 
 
 def outcomes(ports, before, after, written=(), unknown=()):
@@ -312,13 +320,16 @@ def outcomes(ports, before, after, written=(), unknown=()):
             for p in ports]
 
 
-# The tasks, each with its read and write commands; every one differs on
+# The tasks, each with its read and write commands, the register that each
+# reads first (and reads back) and the one it writes; every one differs on
 # every port it names.
-MEDIA_TASK = ("phy", {"media": "10HD"}, "media-type", "media-type 10HD", "auto", "10HD")
-ADVERTISE_TASK = ("phy", {"advertise": ["100FD", "10FD"]}, "info", "advertise 100FD,10FD",
-                  "auto; advertise 100FD,100HD,10FD,10HD", "auto; advertise 100FD,10FD")
-REG_TASK = ("reg", {"register": 16, "value": 0x40}, "reg 16", "reg 16 0x0040", 0, 0x40)
-MASK_TASK = ("reg", {"register": 17, "value": 0x5a, "mask": 0xff}, "reg 17", "reg 17 0x005a/0x00ff", 0xa5c3, 0xa55a)
+Task = collections.namedtuple("Task", "module args reads writes before after first written")
+MEDIA_TASK = Task("phy", {"media": "10HD"}, "media-type", "media-type 10HD", "auto", "10HD", 0, 0)
+ADVERTISE_TASK = Task("phy", {"advertise": ["100FD", "10FD"]}, "info", "advertise 100FD,10FD",
+                      "auto; advertise 100FD,100HD,10FD,10HD", "auto; advertise 100FD,10FD", 0, 4)
+REG_TASK = Task("reg", {"register": 16, "value": 0x40}, "reg 16", "reg 16 0x0040", 0, 0x40, 16, 16)
+MASK_TASK = Task("reg", {"register": 17, "value": 0x5a, "mask": 0xff}, "reg 17", "reg 17 0x005a/0x00ff", 0xa5c3,
+                 0xa55a, 17, 17)
 ALL, LISTED = range(4), [1, 2, 3]
 
 
@@ -326,7 +337,7 @@ def every_port(name, task, faults, msg, written=(), unknown=(), read=(), reading
     """A case of a task on `port: all` that writes every port in one run
     (the second), then reads each port left unknown (`read`), or fails at
     its read (not `reading` past it)."""
-    module, args, reads, writes, before, after = task
+    module, args, reads, writes, before, after = task[:6]
     runs = [f"{reads} port all"] + ([f"{writes} port all"] + [f"{reads} port {p}" for p in read] if reading else [])
     return {"name": name, "module": module, "args": dict(args, port="all"), "faults": faults, "msg": msg,
             "ports": outcomes(ALL, before, after, written, unknown) if reading else [], "runs": runs}
@@ -335,7 +346,7 @@ def every_port(name, task, faults, msg, written=(), unknown=(), read=(), reading
 def port_by_port(name, task, faults, msg, last, written=(), unknown=(), read=()):
     """A case of a task on ports 1, 2 and 3, read in one exchange and then
     written a run each, up to port `last` (0: none)."""
-    module, args, reads, writes, before, after = task
+    module, args, reads, writes, before, after = task[:6]
     runs = ([f"{reads} port {p}" for p in LISTED] + [f"{writes} port {p}" for p in LISTED if p <= last]
             + [f"{reads} port {p}" for p in read])
     return {"name": name, "module": module, "args": dict(args, port=LISTED), "faults": faults, "msg": msg,
@@ -362,7 +373,7 @@ WHOLE = [("phy", MEDIA_TASK), ("reg", REG_TASK), ("masked reg", MASK_TASK)]
 FAULTS = [
     # Every task that reads ports stops at a failed read, with nothing
     # written and no port in its result.
-    *[every_port(f"{kind}: {what}, in the read", task, {1: line}, said(request, port), reading=False)
+    *[every_port(f"{kind}: {what}, in the read", task, {1: line}, said(request, port, register=task.first), reading=False)
       for kind, task in WHOLE + [("advertise", ADVERTISE_TASK)] for what, line, request, port in READ_FAULTS],
     # A run of every port that stops before the ports writes none.
     *[every_port(f"{kind}: {what}, in the write", task, {2: line}, said(request))
@@ -370,15 +381,16 @@ FAULTS = [
     # A run of every port goes on past a port whose write fails, first,
     # middle or last; zorvex reads back even a refused write.
     *[every_port(f"{kind}: port {p}'s write", task, {2: failing("SIOCSMIIREG", f"phy {p}")},
-                 said("SIOCSMIIREG", p), written=set(ALL) - {p})
+                 said("SIOCSMIIREG", p, register=task.written), written=set(ALL) - {p})
       for kind, task in WHOLE for p in (0, 2, 3)],
     # A port whose report after the write fails is written, and read again.
     *[every_port(f"{kind}: port 2's read-back", task, {2: failing("SIOCGMIIREG", "phy 2", *nth)},
-                 said("SIOCGMIIREG", 2), written=ALL, read=[2])
+                 said("SIOCGMIIREG", 2, register=task.first), written=ALL, read=[2])
       for kind, task, nth in (("phy", MEDIA_TASK, ()), ("reg", REG_TASK, ()), ("masked reg", MASK_TASK, ("nth", "2")))],
     *[every_port(f"{kind}: port 2's read-back, and the read after it", task,
                  {2: failing("SIOCGMIIREG", "phy 2", *nth), 3: failing("SIOCGMIIREG", "phy 2")},
-                 said("SIOCGMIIREG", 2), written=set(ALL) - {2}, unknown={2}, read=[2])
+                 said("SIOCGMIIREG", 2, register=task.first), written=set(ALL) - {2}, unknown={2},
+                 read=[2])
       for kind, task, nth in (("phy", MEDIA_TASK, ()), ("reg", REG_TASK, ()), ("masked reg", MASK_TASK, ("nth", "2")))],
     # A report cut short tells nothing: every port is read again.
     *[every_port(f"{kind}: the write's report, cut short", task, {2: CUT}, CUT_SHORT, written=ALL, read=ALL)
@@ -387,33 +399,35 @@ FAULTS = [
     # read after it does.
     *[every_port(f"{kind}: port 2's write, and the report cut short", task,
                  {2: f"{CUT}\n{failing('SIOCSMIIREG', 'phy 2')}"},
-                 f"{SAID['SIOCSMIIREG']}; {CUT_SHORT.replace('status 0', 'status 255')}", written={0, 1, 3}, read=ALL)
+                 f"{said('SIOCSMIIREG', register=task.written).split(' (')[0]}; {CUT_SHORT.replace('status 0', 'status 255')}",
+                 written={0, 1, 3}, read=ALL)
       for kind, task in WHOLE],
     # A masked write whose own first read fails writes nothing.
     every_port("masked reg: port 2's own read in the write", MASK_TASK, {2: failing("SIOCGMIIREG", "phy 2", "nth", "1")},
-               said("SIOCGMIIREG", 2), written={0, 1, 3}),
+               said("SIOCGMIIREG", 2, register=17), written={0, 1, 3}),
     # advertise checks every port's abilities before it writes any, then
     # writes registers 4 and 0 of each; its report tells what they hold.
     every_port("advertise: port 2's abilities in the write", ADVERTISE_TASK,
-               {2: failing("SIOCGMIIREG", "phy 2", "reg 1", "nth 1")}, said("SIOCGMIIREG")),
+               {2: failing("SIOCGMIIREG", "phy 2", "reg 1", "nth 1")}, said("SIOCGMIIREG", register=1)),
     every_port("advertise: port 2's read of register 4", ADVERTISE_TASK,
-               {2: failing("SIOCGMIIREG", "phy 2", "reg 4", "nth 1")}, said("SIOCGMIIREG", 2), written={0, 1, 3}),
+               {2: failing("SIOCGMIIREG", "phy 2", "reg 4", "nth 1")}, said("SIOCGMIIREG", 2, register=4),
+               written={0, 1, 3}),
     every_port("advertise: port 2's write of register 4", ADVERTISE_TASK, {2: failing("SIOCSMIIREG", "phy 2", "reg 4")},
-               said("SIOCSMIIREG", 2), written={0, 1, 3}),
+               said("SIOCSMIIREG", 2, register=4), written={0, 1, 3}),
     every_port("advertise: port 2's write of register 0, after register 4", ADVERTISE_TASK,
-               {2: failing("SIOCSMIIREG", "phy 2", "reg 0")}, said("SIOCSMIIREG", 2), written=ALL),
+               {2: failing("SIOCSMIIREG", "phy 2", "reg 0")}, said("SIOCSMIIREG", 2, register=0), written=ALL),
     every_port("advertise: port 2's report", ADVERTISE_TASK, {2: failing("SIOCGMIIREG", "phy 2", "reg 2")},
-               said("SIOCGMIIREG", 2), written=ALL, read=[2]),
+               said("SIOCGMIIREG", 2, register=2), written=ALL, read=[2]),
     # A run a port, in order: the first that fails ends the task there.
     *[port_by_port(f"{kind}, ports 1 to 3: port 2's read", task, {2: failing("SIOCGMIIREG")},
                    said("SIOCGMIIREG", where="port 2"), 0) for kind, task in (("phy", MEDIA_TASK), ("masked reg", MASK_TASK))],
     *[port_by_port(f"phy, ports 1 to 3: port {p}'s write", MEDIA_TASK, {3 + p: failing("SIOCSMIIREG")},
                    said("SIOCSMIIREG", where=f"port {p}"), p, written=range(1, p)) for p in LISTED],
     *[port_by_port(f"masked reg, ports 1 to 3: port {p}'s own read in its write", MASK_TASK,
-                   {3 + p: failing("SIOCGMIIREG", "nth 1")}, said("SIOCGMIIREG", where=f"port {p}"), p,
+                   {3 + p: failing("SIOCGMIIREG", "nth 1")}, said("SIOCGMIIREG", where=f"port {p}", register=17), p,
                    written=range(1, p)) for p in LISTED],
     port_by_port("masked reg, ports 1 to 3: port 3's write", MASK_TASK, {6: failing("SIOCSMIIREG")},
-                 said("SIOCSMIIREG", where="port 3"), 3, written={1, 2}),
+                 said("SIOCSMIIREG", where="port 3", register=17), 3, written={1, 2}),
     port_by_port("phy, ports 1 to 3: the port count of port 2's write", MEDIA_TASK, {5: failing("SIOCGQUERYNUMPORTS")},
                  said("SIOCGQUERYNUMPORTS", where="port 2"), 2, written={1}),
     port_by_port("phy, ports 1 to 3: port 2's write, its report cut short", MEDIA_TASK, {5: CUT},
@@ -421,7 +435,7 @@ FAULTS = [
     # On one port, advertise's refusal and a report that failed after its
     # writes look alike: the port is read again.
     whole_runs("advertise, port 2: its abilities in the write", ("phy", {"port": 2, "advertise": ["100FD", "10FD"]}),
-               {2: failing("SIOCGMIIREG", "reg 1", "nth 1")}, said("SIOCGMIIREG", where="port 2"),
+               {2: failing("SIOCGMIIREG", "reg 1", "nth 1")}, said("SIOCGMIIREG", where="port 2", register=1),
                ["info port 2", "advertise 100FD,10FD port 2", "info port 2"],
                ports=outcomes([2], ADVERTISE_TASK[4], ADVERTISE_TASK[5])),
     # The mapping: its query, the request, and the query after it.
@@ -445,9 +459,10 @@ FAULTS = [
     # interface's refusal.
     *[whole_runs(f"facts: {what}", ("facts", {}), {number: line}, msg, EVERY_PORT_FACTS)
       for what, number, line, msg in (
-          *[(f"{what}, in media-type", 1, line, said(request, port)) for what, line, request, port in READ_FAULTS],
-          ("port 2's dump", 2, failing("SIOCGMIIREG", "phy 2", "nth 1"), said("SIOCGMIIREG", 2)),
-          ("port 2's info", 3, failing("SIOCGMIIREG", "phy 2", "nth 1"), said("SIOCGMIIREG", 2)),
+          *[(f"{what}, in media-type", 1, line, said(request, port, register=0))
+            for what, line, request, port in READ_FAULTS],
+          ("port 2's dump", 2, failing("SIOCGMIIREG", "phy 2", "nth 1"), said("SIOCGMIIREG", 2, register=0)),
+          ("port 2's info", 3, failing("SIOCGMIIREG", "phy 2", "nth 1"), said("SIOCGMIIREG", 2, register=0)),
           *[(f"the report of {name}, cut short", number, CUT, CUT_SHORT)
             for number, name in ((1, "media-type"), (2, "dump"), (3, "info"))])],
     # A driver without switch support: the PHY's address from info, which
@@ -457,7 +472,7 @@ FAULTS = [
       for module, args, runs in (("phy", {"media": "100FD"}, ["media-type", "info"]),
                                  ("facts", {}, EVERY_PORT_FACTS + ["info"]))],
     whole_runs("no switch support, reg: the write, by its address", ("reg", {"register": 4, "value": 0x05e1}),
-               {4: failing("SIOCSMIIREG")}, said("SIOCSMIIREG", where="phy 1"),
+               {4: failing("SIOCSMIIREG")}, said("SIOCSMIIREG", where="phy 1", register=4),
                ["reg 4", "info", "reg 4 phy 1", "reg 4 0x05e1 phy 1"], device=NIC,
                ports=[(None, 0x01e1, 0x01e1, False)]),
 ]
@@ -472,7 +487,7 @@ with open(os.path.join(COLLECTION, "galaxy.yml")) as galaxy:
 # Each module's options, as its documentation must show them.
 OPTIONS = {
     "phy": {"interface", "executable", "port", "phy", "media", "advertise"},
-    "reg": {"interface", "executable", "port", "phy", "register", "value", "mask"},
+    "reg": {"interface", "executable", "port", "phy", "register", "value", "mask", "page", "page_register"},
     "vport": {"interface", "executable", "enabled"},
     "facts": {"interface", "executable", "port", "phy"},
 }
