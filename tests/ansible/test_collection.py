@@ -76,11 +76,78 @@ DEVICES = {
 }
 # The devices of failures.yml, whose plays run beside the others.
 FAILURE_DEVICES = ("refusing", "dsa-refusing")
-PLAY_DEVICES = [name for name in DEVICES if name not in FAILURE_DEVICES]
 
 
 def write(phy, reg, value, interface="eth0"):
     return f"SIOCSMIIREG {interface} phy=0x{phy:04x} reg={reg} val=0x{value:04x}"
+
+
+def mmd_write(phy, dev, reg, value):
+    """A write by clause 45: the address as <linux/mdio.h>'s mdio_phy_id_c45()
+    makes it."""
+    return write(0x8000 | phy << 5 | dev, reg, value)
+
+
+def selecting(phy, page_register, page, *between, in_use=0):
+    """The writes of one run under a page: the page selected, the run's own
+    writes, and the page in use put back."""
+    return [write(phy, page_register, page), *between, write(phy, page_register, in_use)]
+
+
+# converge.yml's paged play: a host a case, a switch of its own whose task
+# (the case's options, as `case` in the inventory) reaches a register
+# under a page. Each case: the switch's PHYs, the options, the first run's
+# read and write command lines, and the writes of each. Every run under a
+# page writes the page register, the read's too: check mode, and the
+# second run, write the page's selection and its put-back.
+PAGED_TASK = "A register under a page"
+PAGED = {
+    # Every register but 22 is paged on a Marvell PHY: its page 3's register
+    # 16 is not page 0's.
+    "marvell": (SWITCH + "model marvell 2\npaged 2 3 16 0x1e42\n",
+                {"port": 2, "page": 3, "register": 16, "value": 0x17, "mask": 0xff},
+                ["reg 16 page 3 port 2"], ["reg 16 0x0017/0x00ff page 3 port 2"],
+                selecting(2, 22, 3), selecting(2, 22, 3, write(2, 16, 0x1e17))),
+    # Every port read in one run, each PHY its own selection, and the ports
+    # that differ written a run each, the page ahead of the port: after
+    # `port N`, zorvex takes no page.
+    "marvells": ("interface eth0\nports 4\nphy 0\nmodel marvell\npaged 1 5 17 0x00ff\n",
+                 {"port": "all", "page": 5, "register": 17, "value": 0xff},
+                 ["reg 17 page 5 port all"], [f"reg 17 0x00ff page 5 port {p}" for p in (0, 2, 3)],
+                 [line for p in range(4) for line in selecting(p, 22, 5)],
+                 [line for p in (0, 2, 3) for line in selecting(p, 22, 5, write(p, 17, 0x00ff))]),
+    # A page register that the task names, on a PHY whose model has none:
+    # zorvex selects through it, and the simulated PHY, without pages,
+    # keeps the value in its one register 17.
+    "page-register": (SWITCH, {"port": 1, "page": 2, "page_register": 31, "register": 17, "value": 0xa5},
+                      ["reg 17 page 2 page-register 31 port 1"], ["reg 17 0x00a5 page 2 page-register 31 port 1"],
+                      selecting(1, 31, 2), selecting(1, 31, 2, write(1, 17, 0x00a5))),
+}
+# converge.yml's advertising play: a host a case, a PHY that zorvex reads
+# in more than one way, whose task advertises the case's modes. Each case:
+# the PHY, the modes, the first run's command lines, its writes, and what
+# zorvex told on each run and went on from, which the task warns of.
+ADVERTISING_TASK = "What auto-negotiation offers"
+ADVERTISING = {
+    # Clauses 22 and 45, out of reset, advertising every mode. advertise
+    # writes 7.16 (register 4 under another name), 7.32 for the
+    # multi-gigabit modes, register 9, then restarts in 7.0.
+    "multigig": ("interface eth0\nports 1\nphy 1\nmodel multigig\n", ["10000FD", "1000FD", "100FD"],
+                 ["info", "advertise 1000FD,100FD,10000FD"],
+                 [mmd_write(1, 7, 16, 0x0101), mmd_write(1, 7, 32, 0x1000), write(1, 9, 0x0200),
+                  mmd_write(1, 7, 0, 0x1200)], []),
+    # A driver that refuses register 15, as QEMU's e1000 does: zorvex tells
+    # it, takes register 9 that answers for the sign of 1000BASE-T, clears
+    # it there, and exits 0.
+    "register15": ("interface eth0\nports 1\nphy 1\nmodel gigabit\nfail SIOCGMIIREG EIO reg 15\n", ["100FD", "10FD"],
+                   ["info", "advertise 100FD,10FD"], [write(1, 4, 0x0141), write(1, 9, 0), write(1, 0, 0x1340)],
+                   ["SIOCGMIIREG of register 15 on eth0 failed: Input/output error (SIOCGMIIREG: EIO)"]),
+}
+# The hosts whose task's options are their case's.
+CASES = {**{host: case[1] for host, case in PAGED.items()},
+         **{host: {"advertise": case[1]} for host, case in ADVERTISING.items()}}
+DEVICES.update((host, case[0]) for host, case in [*PAGED.items(), *ADVERTISING.items()])
+PLAY_DEVICES = [name for name in DEVICES if name not in FAILURE_DEVICES]
 
 
 ENABLE = "SIOCSVPORTENABLE eth0"
@@ -131,6 +198,8 @@ FIRST_RUN = [
     ("switch2", "What each port is", "ok"),
     # unkept.yml: written again, with a warning, every run.
     *[("unkept", task, "changed") for task, _ in UNKEPT],
+    *[(host, PAGED_TASK, "changed") for host in PAGED],
+    *[(host, ADVERTISING_TASK, "changed") for host in ADVERTISING],
 ]
 # In check mode the README's play writes nothing, so the collection
 # README's tasks that it would have made true have work left.
@@ -156,13 +225,18 @@ FIRST_WRITES = {
     "mixed": [line for p in range(4) for line in (write(p, 4, 0x05E1), write(p, 0, 0x1200 if p % 2 == 0 else 0x3300))],
     "partial": [write(0, 0, 0x1200), write(1, 4, 0x05E1), write(1, 0, 0x3300), write(3, 4, 0x05E1), write(3, 0, 0x1200)],
     "unkept": [line for _, line in UNKEPT],
+    **{host: case[4] + case[5] for host, case in PAGED.items()},
+    **{host: case[3] for host, case in ADVERTISING.items()},
 }
 # The second run changes nothing, but the registers that do not keep what
-# is written.
-SECOND_WRITES = {name: writes if name == "unkept" else [] for name, writes in FIRST_WRITES.items()}
+# is written; check mode writes nothing. Both write the page registers of
+# the reads under a page.
+SECOND_WRITES = {name: writes if name == "unkept" else PAGED[name][4] if name in PAGED else []
+                 for name, writes in FIRST_WRITES.items()}
+CHECK_WRITES = {name: PAGED[name][4] if name in PAGED else [] for name in FIRST_WRITES}
 # zorvex's two-second pauses on the first run: one a run that restarts
 # auto-negotiation, whatever the ports it names (the others pause nowhere).
-FIRST_PAUSES = {"dsa": 4, "switch2": 2, "mixed": 1, "partial": 3}
+FIRST_PAUSES = {"dsa": 4, "switch2": 2, "mixed": 1, "partial": 3, **{host: 1 for host in ADVERTISING}}
 # The zorvex runs of some tasks, on the first run and on the second: the
 # write under a mask and advertise's are one run each, after the read.
 COMMANDS = {
@@ -193,6 +267,8 @@ COMMANDS = {
         (["info phy 5", "media-type auto phy 5"], ["info phy 5"]),
     ("dsa", "A masked write on a PHY by its address"):
         (["reg 16 phy 7", "reg 16 0x0003/0x000f phy 7"], ["reg 16 phy 7"]),
+    **{(host, PAGED_TASK): (case[2] + case[3], case[2]) for host, case in PAGED.items()},
+    **{(host, ADVERTISING_TASK): (case[2], case[2][:1]) for host, case in ADVERTISING.items()},
 }
 
 
@@ -254,9 +330,19 @@ FAILURES = [
     ("refusing", "A forced media with an advertisement, refused before anything is sent", False,
      ["advertise: auto-negotiation is what advertises, so media must be auto or left out, not 10FD"]),
     ("refusing", "An advertisement without a speed, refused before anything is sent", False,
-     ["advertise: name at least one of 1000FD, 1000HD, 100FD, 100HD, 10FD, 10HD"]),
+     ["advertise: name at least one of 1000FD, 1000HD, 100FD, 100HD, 10FD, 10HD, 2500FD, 5000FD, 10000FD"]),
     ("refusing", "A task without media or an advertisement", False,
      ["one of the following is required: media, advertise"]),
+    ("refusing", "A multi-gigabit mode on a 10/100 PHY stops the task before any write", False,
+     ["port 1: advertise: 2500FD: the PHY at address 1 cannot do it"]),
+    ("refusing", "A page register without a page, refused before anything is sent", False,
+     ["page_register needs a page"]),
+    ("refusing", "The page register as the register, refused before anything is sent", False,
+     ["page_register 22 is the register itself"]),
+    # zorvex's finding, which no errno tells, in its place.
+    ("refusing", "A page on a PHY whose page register zorvex does not know", False,
+     ["port 1: reg: page 2: the PHY at address 1, identifier 0x7a7a0010, selects its pages through no register "
+      "that zorvex knows; name it: page-register R (SIOCGMIIREG: no page register known for the identifier)"]),
     ("dsa-refusing", "A mode that one of the PHYs cannot do stops the task before any is written", False,
      ["phy 2: advertise: 1000FD: the PHY at address 2 cannot do it"]),
 ]
@@ -264,7 +350,9 @@ FAILURES = [
 NOTHING_SENT = {task for _, task, _, _ in FAILURES if task.endswith("refused before anything is sent")} | {
     "A task without media or an advertisement"}
 # The failures that read and write nothing but the reads they name.
-READS_ONLY = {"A mode that one of the PHYs cannot do stops the task before any is written": ["info phy 4", "info phy 2"]}
+READS_ONLY = {"A mode that one of the PHYs cannot do stops the task before any is written": ["info phy 4", "info phy 2"],
+              "A multi-gigabit mode on a 10/100 PHY stops the task before any write": ["info port 1"],
+              "A page on a PHY whose page register zorvex does not know": ["reg 17 page 2 port 1"]}
 # The first task writes port 1 and fails; port 2 is never written. The
 # mapping's request is sent and refused.
 FAILURE_WRITES = {"refusing": [write(1, 0, 0x0100), ENABLE], "dsa-refusing": []}
@@ -711,6 +799,10 @@ class Lab:
                 case = FAULT_HOSTS[name]
                 faults.setdefault(f"faults_{case['module']}", {"hosts": {}})["hosts"][name] = {
                     "zorvex_executable": wrapper, "fault": case["args"]}
+            elif name in CASES:
+                group = "paged" if name in PAGED else "advertising"
+                faults.setdefault(group, {"hosts": {}})["hosts"][name] = {"zorvex_executable": wrapper,
+                                                                          "case": CASES[name]}
             else:
                 hosts.append(f"{name} zorvex_executable={wrapper}")
         common = " ".join(self.ssh_options())
@@ -721,7 +813,8 @@ class Lab:
                 f"ansible_ssh_common_args='{common}'\n"
                 "ansible_python_interpreter=/nonexistent/python\n"
                 f"ansible_remote_tmp={self.path('remote')}\n")
-        # The cases of faults.yml, one host each, in the group of their task.
+        # The cases of faults.yml, one host each, in the group of their
+        # task; and those of the paged and advertising plays.
         with open(self.inventories[1], "w") as inventory:
             json.dump({"devices": {"children": faults}}, inventory)
 
@@ -819,30 +912,58 @@ def facts_commands(host):
     return EVERY_PORT_FACTS
 
 
+# The simulated PHY models of the test's devices: their registers out of
+# reset (the gigabit ones with the identifier of their own), and their
+# MMD registers that the test reads.
+MODELS = {"clause22": FRESH, "gigabit": GIGABIT, "marvell": {**GIGABIT, 2: 0x0141, 3: 0x0DD1},
+          "multigig": {**GIGABIT, 3: 0x0030}}
+MMD_DEFAULTS = {"multigig": {(7, 32): 0x1180}}
+# A model's page register, and the registers that its pages hold: a
+# Marvell PHY's every one but 22. Elsewhere a page reaches page 0's.
+PAGES = {"marvell": (22, set(range(32)) - {22})}
+
+
 class Held:
-    """What a device's simulated driver holds: its registers (a clause-22
-    PHY's out of reset where nothing set them) and the mapping's answer,
-    from its scenario and the state that the runs left."""
+    """What a device's simulated driver holds: its registers (as its PHY
+    model comes out of reset where nothing set them), those under a page,
+    its MMD registers, and the mapping's answer, from its scenario and the
+    state that the runs left."""
 
     def __init__(self, scenario, state):
-        self.registers, self.vport, self.gigabit = {}, 0, set()
+        self.registers, self.mmd, self.vport, self.model, self.models = {}, {}, 0, "registers", {}
         self.base = int(re.search(r"^phy (\d+)$", scenario, re.M).group(1))
         for line in (scenario + (state or "")).splitlines():
             words = line.split()
             if words[:1] == ["reg"]:
-                self.registers[(int(words[1], 0), int(words[2], 0))] = int(words[-1], 0)
+                self.registers[(int(words[1], 0), 0, int(words[2], 0))] = int(words[-1], 0)
+            elif words[:1] == ["paged"]:
+                self.registers[tuple(int(word, 0) for word in words[1:4])] = int(words[-1], 0)
+            elif words[:1] == ["mmd"]:
+                self.mmd[tuple(int(word, 0) for word in words[1:4])] = int(words[-1], 0)
             elif words[:1] == ["vport"]:
                 self.vport = int(words[1], 0)
-            elif words[:2] == ["model", "gigabit"]:
-                self.gigabit.update(int(word, 0) for word in words[2:])
+            elif words[:1] == ["model"] and len(words) == 2:
+                self.model = words[1]
+            elif words[:1] == ["model"]:
+                self.models.update((int(word, 0), words[1]) for word in words[2:])
 
     def address(self, port):
         return self.base if port is None else self.base | port
 
-    def at(self, address, number):
-        """A register of the PHY at `address`."""
-        defaults = GIGABIT if address in self.gigabit else FRESH
-        return self.registers.get((address, number), defaults.get(number, 0))
+    def model_at(self, address):
+        return self.models.get(address, self.model)
+
+    def at(self, address, number, page=None):
+        """A register of the PHY at `address`, under `page` where its model
+        has pages."""
+        model = self.model_at(address)
+        if page and number in PAGES.get(model, (0, ()))[1]:
+            return self.registers.get((address, page, number), 0)
+        return self.registers.get((address, 0, number), MODELS.get(model, {}).get(number, 0))
+
+    def mmd_at(self, address, device, number):
+        return self.mmd.get((address, device, number), MMD_DEFAULTS.get(self.model_at(address), {}).get(
+            (device, number), 0))
 
     def media_at(self, address):
         control = self.at(address, 0)
@@ -852,10 +973,13 @@ class Held:
 
     def advertised_at(self, address):
         """Registers 4 and 9 in advertise's words, in its order; register 9
-        only where registers 1 and 15 say there is 1000BASE-T."""
+        only where registers 1 and 15 say there is 1000BASE-T; and 7.32 on
+        a multi-gigabit PHY."""
         modes = [mode for bit, mode in ADVERTISE_BITS if self.at(address, 4) & bit]
         if self.at(address, 1) & 0x0100 and self.at(address, 15) & 0x3000:
             modes = [mode for bit, mode in GIGABIT_BITS if self.at(address, 9) & bit] + modes
+        if self.model_at(address) == "multigig":
+            modes += [mode for bit, mode in MULTIGIG_BITS if self.mmd_at(address, 7, 32) & bit]
         return order_modes(modes)
 
 
@@ -869,11 +993,14 @@ def abilities(value):
     return [name for bit, name in ABILITY_BITS if value & bit]
 
 
-# The bits of registers 9 and 4 in advertise's words, and their order.
+# The bits of registers 9, 7.32 and 4 in advertise's words, and their
+# order, as the collection reports a list.
 GIGABIT_BITS = [(0x0200, "1000FD"), (0x0100, "1000HD")]
+MULTIGIG_BITS = [(0x0080, "2500FD"), (0x0100, "5000FD"), (0x1000, "10000FD")]
 ADVERTISE_BITS = [(0x0100, "100FD"), (0x0080, "100HD"), (0x0040, "10FD"), (0x0020, "10HD"), (0x0200, "100baseT4"),
                   (0x0400, "pause"), (0x0800, "asym-pause")]
-MODE_ORDER = ["1000FD", "1000HD", "100FD", "100HD", "10FD", "10HD", "pause", "asym-pause", "100baseT4"]
+MODE_ORDER = ["1000FD", "1000HD", "100FD", "100HD", "10FD", "10HD", "2500FD", "5000FD", "10000FD", "pause",
+              "asym-pause", "100baseT4"]
 PAUSE = ("pause", "asym-pause")
 
 
@@ -982,17 +1109,17 @@ def check_phy(where, args, result, before, after, check_mode):
 
 def check_reg(where, args, result, before, after, check_mode):
     register, mask = number(args["register"]), number(args.get("mask"), 0xFFFF)
-    value = number(args["value"]) & mask
+    value, page = number(args["value"]) & mask, number(args.get("page"))
     written = []
     for entry, address in zip(result["ports"], addresses(args, before, result["ports"])):
-        read = before.at(address, register)
+        read = before.at(address, register, page)
         expected = {"port": entry["port"], "phy_address": address, "before": read, "changed": read & mask != value,
-                    "after": (read & ~mask) | value if check_mode else after.at(address, register)}
+                    "after": (read & ~mask) | value if check_mode else after.at(address, register, page)}
         if not check_mode and result.get("failed"):
             # After a failure, a port is changed where the device changed;
             # a write that went through may be unknown, where its read-back
             # and the read after it failed.
-            expected["changed"] = read != after.at(address, register)
+            expected["changed"] = read != after.at(address, register, page)
             if entry["changed"] and entry["after"] is None:
                 expected["after"] = None
         check(entry == expected, f"{where}: {entry}, and the device holds {expected}")
@@ -1001,7 +1128,8 @@ def check_reg(where, args, result, before, after, check_mode):
     check(result["changed"] == any(e["changed"] for e in result["ports"]), f"{where}: changed is {result['changed']}")
     unkept = [w for w in result.get("warnings", []) if "reads back" in w]
     check(len(unkept) == len(written), f"{where}: warnings {result.get('warnings')} for the PHYs {written}")
-    rows = [(f"{target_name(args, e)} register {register}", e["after"]) for e in result["ports"]]
+    under = "" if page is None else f", page {page}"
+    rows = [(f"{target_name(args, e)} register {register}{under}", e["after"]) for e in result["ports"]]
     check(result["diff"]["after"] == diff_lines((name, None if v is None else f"0x{v:04x}") for name, v in rows),
           f"{where}: the diff {result['diff']} and the result {result['ports']}")
 
@@ -1048,7 +1176,10 @@ def check_against_devices(lab, results, check_mode=False):
         if r["action"] in CHECKS:
             # Callbacks get the result without its "failed", which the status tells.
             result = dict(r["result"], failed=r["status"] == "failed")
-            CHECKS[r["action"]](f"{r['host']}, {r['task']}", r["args"], result, before, Held(scenario, r["state"]),
+            # The record holds the options as the play spells them; a
+            # case's are the case's.
+            args = dict(CASES[r["host"]], interface="eth0") if r["host"] in CASES else r["args"]
+            CHECKS[r["action"]](f"{r['host']}, {r['task']}", args, result, before, Held(scenario, r["state"]),
                                 check_mode)
 
 
@@ -1058,18 +1189,29 @@ def in_host_order(rows):
     return sorted(rows, key=lambda row: row[0])
 
 
+def check_told(r):
+    """A task's warnings: what zorvex told and went on from, on the hosts
+    whose case has it, and nothing elsewhere."""
+    told = ADVERTISING[r["host"]][4] if r["host"] in ADVERTISING else []
+    check(r["result"].get("warnings", []) == told, f"{r['host']}, {r['task']}: warnings {r['result'].get('warnings')}")
+
+
 def check_plays(lab):
     playbooks = [os.path.join(HERE, "converge.yml"), readme_play(lab.tmp), collection_readme_play(lab),
                  os.path.join(HERE, "unkept.yml")]
 
-    # Check mode: what would change, and no write at all.
+    # Check mode: what would change, and no write at all but the page
+    # register's under a page, put back as it was.
     code, results, output = lab.play(playbooks, "--check", "--diff")
     check(code == 0, f"check mode failed:\n{output}")
     check(in_host_order(statuses(results)) == in_host_order(CHECK_RUN), f"check mode: {statuses(results)}\n{output}")
     check_against_devices(lab, results, check_mode=True)
+    for r in results:
+        check_told(r)
     logs = lab.logs(PLAY_DEVICES)
-    check(not any(line.startswith(WRITES) or line.startswith("sleep") for lines in logs.values() for line in lines),
-          "check mode wrote")
+    writes = {name: [line for line in lines if line.startswith(WRITES)] for name, lines in logs.items()}
+    check(writes == CHECK_WRITES and not any(line.startswith("sleep") for lines in logs.values() for line in lines),
+          f"check mode wrote {writes}")
     by_task = {(r["host"], r["task"]): r["result"] for r in results}
     diff = by_task[("switch", "Ports 1 and 3 at 10 Mbit/s half duplex")]["diff"]
     check(diff == {"before": "port 1: auto\nport 3: auto\n", "after": "port 1: 10HD\nport 3: 10HD\n"},
@@ -1077,6 +1219,9 @@ def check_plays(lab):
     diff = by_task[("switch", "Two bits of a vendor register on port 2")]["diff"]
     check(diff == {"before": "port 2 register 16: 0x0000\n", "after": "port 2 register 16: 0x0040\n"},
           f"reg's diff: {diff}")
+    diff = by_task[("marvell", PAGED_TASK)]["diff"]
+    check(diff == {"before": "port 2 register 16, page 3: 0x1e42\n", "after": "port 2 register 16, page 3: 0x1e17\n"},
+          f"a paged reg's diff: {diff}")
     diff = by_task[("switch", "The VLAN port mapping on")]["diff"]
     check(diff == {"before": "mapping: off\n", "after": "mapping: on\n"}, f"vport's diff: {diff}")
     check("-port 1: auto" in output and "+port 1: 10HD" in output, f"no diff shown:\n{output}")
@@ -1108,6 +1253,8 @@ def check_plays(lab):
                 check(ran(r) == COMMANDS[where][number - 1], f"{where} ran {ran(r)} on run {number}")
             if r["task"] in unkept:
                 check(len(r["result"].get("warnings", [])) == 1, f"{where}: warnings {r['result'].get('warnings')}")
+            else:
+                check_told(r)
 
 
 def check_plain_failure(where, r):
