@@ -109,8 +109,9 @@ PAGED = {
                 ["reg 16 page 3 port 2"], ["reg 16 0x0017/0x00ff page 3 port 2"],
                 selecting(2, 22, 3), selecting(2, 22, 3, write(2, 16, 0x1e17))),
     # Every port read in one run, each PHY its own selection, and the ports
-    # that differ written a run each, the page ahead of the port: after
-    # `port N`, zorvex takes no page.
+    # that differ (all but port 1, which holds the value) written a run
+    # each, the page ahead of the port: after `port N`, zorvex takes no
+    # page.
     "marvells": ("interface eth0\nports 4\nphy 0\nmodel marvell\npaged 1 5 17 0x00ff\n",
                  {"port": "all", "page": 5, "register": 17, "value": 0xff},
                  ["reg 17 page 5 port all"], [f"reg 17 0x00ff page 5 port {p}" for p in (0, 2, 3)],
@@ -229,8 +230,8 @@ FIRST_WRITES = {
     **{host: case[3] for host, case in ADVERTISING.items()},
 }
 # The second run changes nothing, but the registers that do not keep what
-# is written; check mode writes nothing. Both write the page registers of
-# the reads under a page.
+# is written, and check mode writes nothing; both, all the same, write the
+# page register of each read under a page.
 SECOND_WRITES = {name: writes if name == "unkept" else PAGED[name][4] if name in PAGED else []
                  for name, writes in FIRST_WRITES.items()}
 CHECK_WRITES = {name: PAGED[name][4] if name in PAGED else [] for name in FIRST_WRITES}
