@@ -14,6 +14,7 @@ itself, beside the plays.
 """
 
 import argparse
+import collections
 import concurrent.futures
 import getpass
 import json
@@ -75,11 +76,79 @@ DEVICES = {
 }
 # The devices of failures.yml, whose plays run beside the others.
 FAILURE_DEVICES = ("refusing", "dsa-refusing")
-PLAY_DEVICES = [name for name in DEVICES if name not in FAILURE_DEVICES]
 
 
 def write(phy, reg, value, interface="eth0"):
     return f"SIOCSMIIREG {interface} phy=0x{phy:04x} reg={reg} val=0x{value:04x}"
+
+
+def mmd_write(phy, dev, reg, value):
+    """A write by clause 45: the address as <linux/mdio.h>'s mdio_phy_id_c45()
+    makes it."""
+    return write(0x8000 | phy << 5 | dev, reg, value)
+
+
+def selecting(phy, page_register, page, *between, in_use=0):
+    """The writes of one run under a page: the page selected, the run's own
+    writes, and the page in use put back."""
+    return [write(phy, page_register, page), *between, write(phy, page_register, in_use)]
+
+
+# converge.yml's paged play: a host a case, a switch of its own whose task
+# (the case's options, as `case` in the inventory) reaches a register
+# under a page. Each case: the switch's PHYs, the options, the first run's
+# read and write command lines, and the writes of each. Every run under a
+# page writes the page register, the read's too: check mode, and the
+# second run, write the page's selection and its put-back.
+PAGED_TASK = "A register under a page"
+PAGED = {
+    # Every register but 22 is paged on a Marvell PHY: its page 3's register
+    # 16 is not page 0's.
+    "marvell": (SWITCH + "model marvell 2\npaged 2 3 16 0x1e42\n",
+                {"port": 2, "page": 3, "register": 16, "value": 0x17, "mask": 0xff},
+                ["reg 16 page 3 port 2"], ["reg 16 0x0017/0x00ff page 3 port 2"],
+                selecting(2, 22, 3), selecting(2, 22, 3, write(2, 16, 0x1e17))),
+    # Every port read in one run, each PHY its own selection, and the ports
+    # that differ (all but port 1, which holds the value) written a run
+    # each, the page ahead of the port: after `port N`, zorvex takes no
+    # page.
+    "marvells": ("interface eth0\nports 4\nphy 0\nmodel marvell\npaged 1 5 17 0x00ff\n",
+                 {"port": "all", "page": 5, "register": 17, "value": 0xff},
+                 ["reg 17 page 5 port all"], [f"reg 17 0x00ff page 5 port {p}" for p in (0, 2, 3)],
+                 [line for p in range(4) for line in selecting(p, 22, 5)],
+                 [line for p in (0, 2, 3) for line in selecting(p, 22, 5, write(p, 17, 0x00ff))]),
+    # A page register that the task names, on a PHY whose model has none:
+    # zorvex selects through it, and the simulated PHY, without pages,
+    # keeps the value in its one register 17.
+    "page-register": (SWITCH, {"port": 1, "page": 2, "page_register": 31, "register": 17, "value": 0xa5},
+                      ["reg 17 page 2 page-register 31 port 1"], ["reg 17 0x00a5 page 2 page-register 31 port 1"],
+                      selecting(1, 31, 2), selecting(1, 31, 2, write(1, 17, 0x00a5))),
+}
+# converge.yml's advertising play: a host a case, a PHY that zorvex reads
+# in more than one way, whose task advertises the case's modes. Each case:
+# the PHY, the modes, the first run's command lines, its writes, and what
+# zorvex told on each run and went on from, which the task warns of.
+ADVERTISING_TASK = "What auto-negotiation offers"
+ADVERTISING = {
+    # Clauses 22 and 45, out of reset, advertising every mode. advertise
+    # writes 7.16 (register 4 under another name), 7.32 for the
+    # multi-gigabit modes, register 9, then restarts in 7.0.
+    "multigig": ("interface eth0\nports 1\nphy 1\nmodel multigig\n", ["10000FD", "1000FD", "100FD"],
+                 ["info", "advertise 1000FD,100FD,10000FD"],
+                 [mmd_write(1, 7, 16, 0x0101), mmd_write(1, 7, 32, 0x1000), write(1, 9, 0x0200),
+                  mmd_write(1, 7, 0, 0x1200)], []),
+    # A driver that refuses register 15, as QEMU's e1000 does: zorvex tells
+    # it, takes register 9 that answers for the sign of 1000BASE-T, clears
+    # it there, and exits 0.
+    "register15": ("interface eth0\nports 1\nphy 1\nmodel gigabit\nfail SIOCGMIIREG EIO reg 15\n", ["100FD", "10FD"],
+                   ["info", "advertise 100FD,10FD"], [write(1, 4, 0x0141), write(1, 9, 0), write(1, 0, 0x1340)],
+                   ["SIOCGMIIREG of register 15 on eth0 failed: Input/output error (SIOCGMIIREG: EIO)"]),
+}
+# The hosts whose task's options are their case's.
+CASES = {**{host: case[1] for host, case in PAGED.items()},
+         **{host: {"advertise": case[1]} for host, case in ADVERTISING.items()}}
+DEVICES.update((host, case[0]) for host, case in [*PAGED.items(), *ADVERTISING.items()])
+PLAY_DEVICES = [name for name in DEVICES if name not in FAILURE_DEVICES]
 
 
 ENABLE = "SIOCSVPORTENABLE eth0"
@@ -130,6 +199,8 @@ FIRST_RUN = [
     ("switch2", "What each port is", "ok"),
     # unkept.yml: written again, with a warning, every run.
     *[("unkept", task, "changed") for task, _ in UNKEPT],
+    *[(host, PAGED_TASK, "changed") for host in PAGED],
+    *[(host, ADVERTISING_TASK, "changed") for host in ADVERTISING],
 ]
 # In check mode the README's play writes nothing, so the collection
 # README's tasks that it would have made true have work left.
@@ -155,13 +226,18 @@ FIRST_WRITES = {
     "mixed": [line for p in range(4) for line in (write(p, 4, 0x05E1), write(p, 0, 0x1200 if p % 2 == 0 else 0x3300))],
     "partial": [write(0, 0, 0x1200), write(1, 4, 0x05E1), write(1, 0, 0x3300), write(3, 4, 0x05E1), write(3, 0, 0x1200)],
     "unkept": [line for _, line in UNKEPT],
+    **{host: case[4] + case[5] for host, case in PAGED.items()},
+    **{host: case[3] for host, case in ADVERTISING.items()},
 }
 # The second run changes nothing, but the registers that do not keep what
-# is written.
-SECOND_WRITES = {name: writes if name == "unkept" else [] for name, writes in FIRST_WRITES.items()}
+# is written, and check mode writes nothing; both, all the same, write the
+# page register of each read under a page.
+SECOND_WRITES = {name: writes if name == "unkept" else PAGED[name][4] if name in PAGED else []
+                 for name, writes in FIRST_WRITES.items()}
+CHECK_WRITES = {name: PAGED[name][4] if name in PAGED else [] for name in FIRST_WRITES}
 # zorvex's two-second pauses on the first run: one a run that restarts
 # auto-negotiation, whatever the ports it names (the others pause nowhere).
-FIRST_PAUSES = {"dsa": 4, "switch2": 2, "mixed": 1, "partial": 3}
+FIRST_PAUSES = {"dsa": 4, "switch2": 2, "mixed": 1, "partial": 3, **{host: 1 for host in ADVERTISING}}
 # The zorvex runs of some tasks, on the first run and on the second: the
 # write under a mask and advertise's are one run each, after the read.
 COMMANDS = {
@@ -192,6 +268,8 @@ COMMANDS = {
         (["info phy 5", "media-type auto phy 5"], ["info phy 5"]),
     ("dsa", "A masked write on a PHY by its address"):
         (["reg 16 phy 7", "reg 16 0x0003/0x000f phy 7"], ["reg 16 phy 7"]),
+    **{(host, PAGED_TASK): (case[2] + case[3], case[2]) for host, case in PAGED.items()},
+    **{(host, ADVERTISING_TASK): (case[2], case[2][:1]) for host, case in ADVERTISING.items()},
 }
 
 
@@ -243,7 +321,7 @@ FAILURES = [
     ("refusing", "An option value that the task does not know", False,
      ["value of media must be one of: auto, 100FD, 100HD, 10FD, 10HD, got: 1000FD"]),
     ("refusing", "A register that cannot be read", False,
-     ["SIOCGMIIREG on eth0 failed: Input/output error", "SIOCGMIIREG: EIO"]),
+     ["SIOCGMIIREG of register 7 on eth0 failed: Input/output error", "port 3 SIOCGMIIREG: EIO"]),
     ("refusing", "No zorvex at that path", False, ["/nonexistent/zorvex", "(exit status 127)"]),
     ("refusing", "A module that needs Python on the device", False, []),
     ("refusing", "A port and a PHY address, refused before anything is sent", False,
@@ -253,9 +331,19 @@ FAILURES = [
     ("refusing", "A forced media with an advertisement, refused before anything is sent", False,
      ["advertise: auto-negotiation is what advertises, so media must be auto or left out, not 10FD"]),
     ("refusing", "An advertisement without a speed, refused before anything is sent", False,
-     ["advertise: name at least one of 1000FD, 1000HD, 100FD, 100HD, 10FD, 10HD"]),
+     ["advertise: name at least one of 1000FD, 1000HD, 100FD, 100HD, 10FD, 10HD, 2500FD, 5000FD, 10000FD"]),
     ("refusing", "A task without media or an advertisement", False,
      ["one of the following is required: media, advertise"]),
+    ("refusing", "A multi-gigabit mode on a 10/100 PHY stops the task before any write", False,
+     ["port 1: advertise: 2500FD: the PHY at address 1 cannot do it"]),
+    ("refusing", "A page register without a page, refused before anything is sent", False,
+     ["page_register needs a page"]),
+    ("refusing", "The page register as the register, refused before anything is sent", False,
+     ["page_register 22 is the register itself"]),
+    # zorvex's finding, which no errno tells, in its place.
+    ("refusing", "A page on a PHY whose page register zorvex does not know", False,
+     ["port 1: reg: page 2: the PHY at address 1, identifier 0x7a7a0010, selects its pages through no register "
+      "that zorvex knows; name it: page-register R (SIOCGMIIREG: no page register known for the identifier)"]),
     ("dsa-refusing", "A mode that one of the PHYs cannot do stops the task before any is written", False,
      ["phy 2: advertise: 1000FD: the PHY at address 2 cannot do it"]),
 ]
@@ -263,7 +351,9 @@ FAILURES = [
 NOTHING_SENT = {task for _, task, _, _ in FAILURES if task.endswith("refused before anything is sent")} | {
     "A task without media or an advertisement"}
 # The failures that read and write nothing but the reads they name.
-READS_ONLY = {"A mode that one of the PHYs cannot do stops the task before any is written": ["info phy 4", "info phy 2"]}
+READS_ONLY = {"A mode that one of the PHYs cannot do stops the task before any is written": ["info phy 4", "info phy 2"],
+              "A multi-gigabit mode on a 10/100 PHY stops the task before any write": ["info port 1"],
+              "A page on a PHY whose page register zorvex does not know": ["reg 17 page 2 port 1"]}
 # The first task writes port 1 and fails; port 2 is never written. The
 # mapping's request is sent and refused.
 FAILURE_WRITES = {"refusing": [write(1, 0, 0x0100), ENABLE], "dsa-refusing": []}
@@ -298,10 +388,17 @@ def failing(request, *options):
     return " ".join(("fail", request, "EIO") + options)
 
 
-def said(request, port=None, where=None):
+def said(request, port=None, where=None, register=None):
     """A task's message when `request` failed: on the port of a run that
-    names one (`where`), or under `port` in a run of every port."""
-    return (f"{where}: " if where else "") + f"{SAID[request]} ({'' if port is None else f'port {port} '}{request}: EIO)"
+    names one (`where`), or under `port` in a run of every port. A register
+    request on one of zorvex's own command lines (a run of every port or by
+    a PHY's address, a write under a mask, info or advertise) names its
+    `register`; on a command line of old (`media-type 10HD port 2`, `reg 17
+    port 2`) it does not."""
+    text = SAID[request]
+    if register is not None and request in ("SIOCGMIIREG", "SIOCSMIIREG"):
+        text = text.replace(f"{request} on", f"{request} of register {register} on")
+    return (f"{where}: " if where else "") + f"{text} ({'' if port is None else f'port {port} '}{request}: EIO)"
 
 
 def outcomes(ports, before, after, written=(), unknown=()):
@@ -312,13 +409,16 @@ def outcomes(ports, before, after, written=(), unknown=()):
             for p in ports]
 
 
-# The tasks, each with its read and write commands; every one differs on
+# The tasks, each with its read and write commands, the register that each
+# reads first (and reads back) and the one it writes; every one differs on
 # every port it names.
-MEDIA_TASK = ("phy", {"media": "10HD"}, "media-type", "media-type 10HD", "auto", "10HD")
-ADVERTISE_TASK = ("phy", {"advertise": ["100FD", "10FD"]}, "info", "advertise 100FD,10FD",
-                  "auto; advertise 100FD,100HD,10FD,10HD", "auto; advertise 100FD,10FD")
-REG_TASK = ("reg", {"register": 16, "value": 0x40}, "reg 16", "reg 16 0x0040", 0, 0x40)
-MASK_TASK = ("reg", {"register": 17, "value": 0x5a, "mask": 0xff}, "reg 17", "reg 17 0x005a/0x00ff", 0xa5c3, 0xa55a)
+Task = collections.namedtuple("Task", "module args reads writes before after first written")
+MEDIA_TASK = Task("phy", {"media": "10HD"}, "media-type", "media-type 10HD", "auto", "10HD", 0, 0)
+ADVERTISE_TASK = Task("phy", {"advertise": ["100FD", "10FD"]}, "info", "advertise 100FD,10FD",
+                      "auto; advertise 100FD,100HD,10FD,10HD", "auto; advertise 100FD,10FD", 0, 4)
+REG_TASK = Task("reg", {"register": 16, "value": 0x40}, "reg 16", "reg 16 0x0040", 0, 0x40, 16, 16)
+MASK_TASK = Task("reg", {"register": 17, "value": 0x5a, "mask": 0xff}, "reg 17", "reg 17 0x005a/0x00ff", 0xa5c3,
+                 0xa55a, 17, 17)
 ALL, LISTED = range(4), [1, 2, 3]
 
 
@@ -326,7 +426,7 @@ def every_port(name, task, faults, msg, written=(), unknown=(), read=(), reading
     """A case of a task on `port: all` that writes every port in one run
     (the second), then reads each port left unknown (`read`), or fails at
     its read (not `reading` past it)."""
-    module, args, reads, writes, before, after = task
+    module, args, reads, writes, before, after = task[:6]
     runs = [f"{reads} port all"] + ([f"{writes} port all"] + [f"{reads} port {p}" for p in read] if reading else [])
     return {"name": name, "module": module, "args": dict(args, port="all"), "faults": faults, "msg": msg,
             "ports": outcomes(ALL, before, after, written, unknown) if reading else [], "runs": runs}
@@ -335,7 +435,7 @@ def every_port(name, task, faults, msg, written=(), unknown=(), read=(), reading
 def port_by_port(name, task, faults, msg, last, written=(), unknown=(), read=()):
     """A case of a task on ports 1, 2 and 3, read in one exchange and then
     written a run each, up to port `last` (0: none)."""
-    module, args, reads, writes, before, after = task
+    module, args, reads, writes, before, after = task[:6]
     runs = ([f"{reads} port {p}" for p in LISTED] + [f"{writes} port {p}" for p in LISTED if p <= last]
             + [f"{reads} port {p}" for p in read])
     return {"name": name, "module": module, "args": dict(args, port=LISTED), "faults": faults, "msg": msg,
@@ -362,7 +462,7 @@ WHOLE = [("phy", MEDIA_TASK), ("reg", REG_TASK), ("masked reg", MASK_TASK)]
 FAULTS = [
     # Every task that reads ports stops at a failed read, with nothing
     # written and no port in its result.
-    *[every_port(f"{kind}: {what}, in the read", task, {1: line}, said(request, port), reading=False)
+    *[every_port(f"{kind}: {what}, in the read", task, {1: line}, said(request, port, register=task.first), reading=False)
       for kind, task in WHOLE + [("advertise", ADVERTISE_TASK)] for what, line, request, port in READ_FAULTS],
     # A run of every port that stops before the ports writes none.
     *[every_port(f"{kind}: {what}, in the write", task, {2: line}, said(request))
@@ -370,15 +470,16 @@ FAULTS = [
     # A run of every port goes on past a port whose write fails, first,
     # middle or last; zorvex reads back even a refused write.
     *[every_port(f"{kind}: port {p}'s write", task, {2: failing("SIOCSMIIREG", f"phy {p}")},
-                 said("SIOCSMIIREG", p), written=set(ALL) - {p})
+                 said("SIOCSMIIREG", p, register=task.written), written=set(ALL) - {p})
       for kind, task in WHOLE for p in (0, 2, 3)],
     # A port whose report after the write fails is written, and read again.
     *[every_port(f"{kind}: port 2's read-back", task, {2: failing("SIOCGMIIREG", "phy 2", *nth)},
-                 said("SIOCGMIIREG", 2), written=ALL, read=[2])
+                 said("SIOCGMIIREG", 2, register=task.first), written=ALL, read=[2])
       for kind, task, nth in (("phy", MEDIA_TASK, ()), ("reg", REG_TASK, ()), ("masked reg", MASK_TASK, ("nth", "2")))],
     *[every_port(f"{kind}: port 2's read-back, and the read after it", task,
                  {2: failing("SIOCGMIIREG", "phy 2", *nth), 3: failing("SIOCGMIIREG", "phy 2")},
-                 said("SIOCGMIIREG", 2), written=set(ALL) - {2}, unknown={2}, read=[2])
+                 said("SIOCGMIIREG", 2, register=task.first), written=set(ALL) - {2}, unknown={2},
+                 read=[2])
       for kind, task, nth in (("phy", MEDIA_TASK, ()), ("reg", REG_TASK, ()), ("masked reg", MASK_TASK, ("nth", "2")))],
     # A report cut short tells nothing: every port is read again.
     *[every_port(f"{kind}: the write's report, cut short", task, {2: CUT}, CUT_SHORT, written=ALL, read=ALL)
@@ -387,33 +488,35 @@ FAULTS = [
     # read after it does.
     *[every_port(f"{kind}: port 2's write, and the report cut short", task,
                  {2: f"{CUT}\n{failing('SIOCSMIIREG', 'phy 2')}"},
-                 f"{SAID['SIOCSMIIREG']}; {CUT_SHORT.replace('status 0', 'status 255')}", written={0, 1, 3}, read=ALL)
+                 f"{said('SIOCSMIIREG', register=task.written).split(' (')[0]}; {CUT_SHORT.replace('status 0', 'status 255')}",
+                 written={0, 1, 3}, read=ALL)
       for kind, task in WHOLE],
     # A masked write whose own first read fails writes nothing.
     every_port("masked reg: port 2's own read in the write", MASK_TASK, {2: failing("SIOCGMIIREG", "phy 2", "nth", "1")},
-               said("SIOCGMIIREG", 2), written={0, 1, 3}),
+               said("SIOCGMIIREG", 2, register=17), written={0, 1, 3}),
     # advertise checks every port's abilities before it writes any, then
     # writes registers 4 and 0 of each; its report tells what they hold.
     every_port("advertise: port 2's abilities in the write", ADVERTISE_TASK,
-               {2: failing("SIOCGMIIREG", "phy 2", "reg 1", "nth 1")}, said("SIOCGMIIREG")),
+               {2: failing("SIOCGMIIREG", "phy 2", "reg 1", "nth 1")}, said("SIOCGMIIREG", register=1)),
     every_port("advertise: port 2's read of register 4", ADVERTISE_TASK,
-               {2: failing("SIOCGMIIREG", "phy 2", "reg 4", "nth 1")}, said("SIOCGMIIREG", 2), written={0, 1, 3}),
+               {2: failing("SIOCGMIIREG", "phy 2", "reg 4", "nth 1")}, said("SIOCGMIIREG", 2, register=4),
+               written={0, 1, 3}),
     every_port("advertise: port 2's write of register 4", ADVERTISE_TASK, {2: failing("SIOCSMIIREG", "phy 2", "reg 4")},
-               said("SIOCSMIIREG", 2), written={0, 1, 3}),
+               said("SIOCSMIIREG", 2, register=4), written={0, 1, 3}),
     every_port("advertise: port 2's write of register 0, after register 4", ADVERTISE_TASK,
-               {2: failing("SIOCSMIIREG", "phy 2", "reg 0")}, said("SIOCSMIIREG", 2), written=ALL),
+               {2: failing("SIOCSMIIREG", "phy 2", "reg 0")}, said("SIOCSMIIREG", 2, register=0), written=ALL),
     every_port("advertise: port 2's report", ADVERTISE_TASK, {2: failing("SIOCGMIIREG", "phy 2", "reg 2")},
-               said("SIOCGMIIREG", 2), written=ALL, read=[2]),
+               said("SIOCGMIIREG", 2, register=2), written=ALL, read=[2]),
     # A run a port, in order: the first that fails ends the task there.
     *[port_by_port(f"{kind}, ports 1 to 3: port 2's read", task, {2: failing("SIOCGMIIREG")},
                    said("SIOCGMIIREG", where="port 2"), 0) for kind, task in (("phy", MEDIA_TASK), ("masked reg", MASK_TASK))],
     *[port_by_port(f"phy, ports 1 to 3: port {p}'s write", MEDIA_TASK, {3 + p: failing("SIOCSMIIREG")},
                    said("SIOCSMIIREG", where=f"port {p}"), p, written=range(1, p)) for p in LISTED],
     *[port_by_port(f"masked reg, ports 1 to 3: port {p}'s own read in its write", MASK_TASK,
-                   {3 + p: failing("SIOCGMIIREG", "nth 1")}, said("SIOCGMIIREG", where=f"port {p}"), p,
+                   {3 + p: failing("SIOCGMIIREG", "nth 1")}, said("SIOCGMIIREG", where=f"port {p}", register=17), p,
                    written=range(1, p)) for p in LISTED],
     port_by_port("masked reg, ports 1 to 3: port 3's write", MASK_TASK, {6: failing("SIOCSMIIREG")},
-                 said("SIOCSMIIREG", where="port 3"), 3, written={1, 2}),
+                 said("SIOCSMIIREG", where="port 3", register=17), 3, written={1, 2}),
     port_by_port("phy, ports 1 to 3: the port count of port 2's write", MEDIA_TASK, {5: failing("SIOCGQUERYNUMPORTS")},
                  said("SIOCGQUERYNUMPORTS", where="port 2"), 2, written={1}),
     port_by_port("phy, ports 1 to 3: port 2's write, its report cut short", MEDIA_TASK, {5: CUT},
@@ -421,7 +524,7 @@ FAULTS = [
     # On one port, advertise's refusal and a report that failed after its
     # writes look alike: the port is read again.
     whole_runs("advertise, port 2: its abilities in the write", ("phy", {"port": 2, "advertise": ["100FD", "10FD"]}),
-               {2: failing("SIOCGMIIREG", "reg 1", "nth 1")}, said("SIOCGMIIREG", where="port 2"),
+               {2: failing("SIOCGMIIREG", "reg 1", "nth 1")}, said("SIOCGMIIREG", where="port 2", register=1),
                ["info port 2", "advertise 100FD,10FD port 2", "info port 2"],
                ports=outcomes([2], ADVERTISE_TASK[4], ADVERTISE_TASK[5])),
     # The mapping: its query, the request, and the query after it.
@@ -445,9 +548,10 @@ FAULTS = [
     # interface's refusal.
     *[whole_runs(f"facts: {what}", ("facts", {}), {number: line}, msg, EVERY_PORT_FACTS)
       for what, number, line, msg in (
-          *[(f"{what}, in media-type", 1, line, said(request, port)) for what, line, request, port in READ_FAULTS],
-          ("port 2's dump", 2, failing("SIOCGMIIREG", "phy 2", "nth 1"), said("SIOCGMIIREG", 2)),
-          ("port 2's info", 3, failing("SIOCGMIIREG", "phy 2", "nth 1"), said("SIOCGMIIREG", 2)),
+          *[(f"{what}, in media-type", 1, line, said(request, port, register=0))
+            for what, line, request, port in READ_FAULTS],
+          ("port 2's dump", 2, failing("SIOCGMIIREG", "phy 2", "nth 1"), said("SIOCGMIIREG", 2, register=0)),
+          ("port 2's info", 3, failing("SIOCGMIIREG", "phy 2", "nth 1"), said("SIOCGMIIREG", 2, register=0)),
           *[(f"the report of {name}, cut short", number, CUT, CUT_SHORT)
             for number, name in ((1, "media-type"), (2, "dump"), (3, "info"))])],
     # A driver without switch support: the PHY's address from info, which
@@ -457,7 +561,7 @@ FAULTS = [
       for module, args, runs in (("phy", {"media": "100FD"}, ["media-type", "info"]),
                                  ("facts", {}, EVERY_PORT_FACTS + ["info"]))],
     whole_runs("no switch support, reg: the write, by its address", ("reg", {"register": 4, "value": 0x05e1}),
-               {4: failing("SIOCSMIIREG")}, said("SIOCSMIIREG", where="phy 1"),
+               {4: failing("SIOCSMIIREG")}, said("SIOCSMIIREG", where="phy 1", register=4),
                ["reg 4", "info", "reg 4 phy 1", "reg 4 0x05e1 phy 1"], device=NIC,
                ports=[(None, 0x01e1, 0x01e1, False)]),
 ]
@@ -472,7 +576,7 @@ with open(os.path.join(COLLECTION, "galaxy.yml")) as galaxy:
 # Each module's options, as its documentation must show them.
 OPTIONS = {
     "phy": {"interface", "executable", "port", "phy", "media", "advertise"},
-    "reg": {"interface", "executable", "port", "phy", "register", "value", "mask"},
+    "reg": {"interface", "executable", "port", "phy", "register", "value", "mask", "page", "page_register"},
     "vport": {"interface", "executable", "enabled"},
     "facts": {"interface", "executable", "port", "phy"},
 }
@@ -696,6 +800,10 @@ class Lab:
                 case = FAULT_HOSTS[name]
                 faults.setdefault(f"faults_{case['module']}", {"hosts": {}})["hosts"][name] = {
                     "zorvex_executable": wrapper, "fault": case["args"]}
+            elif name in CASES:
+                group = "paged" if name in PAGED else "advertising"
+                faults.setdefault(group, {"hosts": {}})["hosts"][name] = {"zorvex_executable": wrapper,
+                                                                          "case": CASES[name]}
             else:
                 hosts.append(f"{name} zorvex_executable={wrapper}")
         common = " ".join(self.ssh_options())
@@ -706,7 +814,8 @@ class Lab:
                 f"ansible_ssh_common_args='{common}'\n"
                 "ansible_python_interpreter=/nonexistent/python\n"
                 f"ansible_remote_tmp={self.path('remote')}\n")
-        # The cases of faults.yml, one host each, in the group of their task.
+        # The cases of faults.yml, one host each, in the group of their
+        # task; and those of the paged and advertising plays.
         with open(self.inventories[1], "w") as inventory:
             json.dump({"devices": {"children": faults}}, inventory)
 
@@ -804,30 +913,58 @@ def facts_commands(host):
     return EVERY_PORT_FACTS
 
 
+# The simulated PHY models of the test's devices: their registers out of
+# reset (the gigabit ones with the identifier of their own), and their
+# MMD registers that the test reads.
+MODELS = {"clause22": FRESH, "gigabit": GIGABIT, "marvell": {**GIGABIT, 2: 0x0141, 3: 0x0DD1},
+          "multigig": {**GIGABIT, 3: 0x0030}}
+MMD_DEFAULTS = {"multigig": {(7, 32): 0x1180}}
+# A model's page register, and the registers that its pages hold: a
+# Marvell PHY's every one but 22. Elsewhere a page reaches page 0's.
+PAGES = {"marvell": (22, set(range(32)) - {22})}
+
+
 class Held:
-    """What a device's simulated driver holds: its registers (a clause-22
-    PHY's out of reset where nothing set them) and the mapping's answer,
-    from its scenario and the state that the runs left."""
+    """What a device's simulated driver holds: its registers (as its PHY
+    model comes out of reset where nothing set them), those under a page,
+    its MMD registers, and the mapping's answer, from its scenario and the
+    state that the runs left."""
 
     def __init__(self, scenario, state):
-        self.registers, self.vport, self.gigabit = {}, 0, set()
+        self.registers, self.mmd, self.vport, self.model, self.models = {}, {}, 0, "registers", {}
         self.base = int(re.search(r"^phy (\d+)$", scenario, re.M).group(1))
         for line in (scenario + (state or "")).splitlines():
             words = line.split()
             if words[:1] == ["reg"]:
-                self.registers[(int(words[1], 0), int(words[2], 0))] = int(words[-1], 0)
+                self.registers[(int(words[1], 0), 0, int(words[2], 0))] = int(words[-1], 0)
+            elif words[:1] == ["paged"]:
+                self.registers[tuple(int(word, 0) for word in words[1:4])] = int(words[-1], 0)
+            elif words[:1] == ["mmd"]:
+                self.mmd[tuple(int(word, 0) for word in words[1:4])] = int(words[-1], 0)
             elif words[:1] == ["vport"]:
                 self.vport = int(words[1], 0)
-            elif words[:2] == ["model", "gigabit"]:
-                self.gigabit.update(int(word, 0) for word in words[2:])
+            elif words[:1] == ["model"] and len(words) == 2:
+                self.model = words[1]
+            elif words[:1] == ["model"]:
+                self.models.update((int(word, 0), words[1]) for word in words[2:])
 
     def address(self, port):
         return self.base if port is None else self.base | port
 
-    def at(self, address, number):
-        """A register of the PHY at `address`."""
-        defaults = GIGABIT if address in self.gigabit else FRESH
-        return self.registers.get((address, number), defaults.get(number, 0))
+    def model_at(self, address):
+        return self.models.get(address, self.model)
+
+    def at(self, address, number, page=None):
+        """A register of the PHY at `address`, under `page` where its model
+        has pages."""
+        model = self.model_at(address)
+        if page and number in PAGES.get(model, (0, ()))[1]:
+            return self.registers.get((address, page, number), 0)
+        return self.registers.get((address, 0, number), MODELS.get(model, {}).get(number, 0))
+
+    def mmd_at(self, address, device, number):
+        return self.mmd.get((address, device, number), MMD_DEFAULTS.get(self.model_at(address), {}).get(
+            (device, number), 0))
 
     def media_at(self, address):
         control = self.at(address, 0)
@@ -837,10 +974,13 @@ class Held:
 
     def advertised_at(self, address):
         """Registers 4 and 9 in advertise's words, in its order; register 9
-        only where registers 1 and 15 say there is 1000BASE-T."""
+        only where registers 1 and 15 say there is 1000BASE-T; and 7.32 on
+        a multi-gigabit PHY."""
         modes = [mode for bit, mode in ADVERTISE_BITS if self.at(address, 4) & bit]
         if self.at(address, 1) & 0x0100 and self.at(address, 15) & 0x3000:
             modes = [mode for bit, mode in GIGABIT_BITS if self.at(address, 9) & bit] + modes
+        if self.model_at(address) == "multigig":
+            modes += [mode for bit, mode in MULTIGIG_BITS if self.mmd_at(address, 7, 32) & bit]
         return order_modes(modes)
 
 
@@ -854,11 +994,14 @@ def abilities(value):
     return [name for bit, name in ABILITY_BITS if value & bit]
 
 
-# The bits of registers 9 and 4 in advertise's words, and their order.
+# The bits of registers 9, 7.32 and 4 in advertise's words, and their
+# order, as the collection reports a list.
 GIGABIT_BITS = [(0x0200, "1000FD"), (0x0100, "1000HD")]
+MULTIGIG_BITS = [(0x0080, "2500FD"), (0x0100, "5000FD"), (0x1000, "10000FD")]
 ADVERTISE_BITS = [(0x0100, "100FD"), (0x0080, "100HD"), (0x0040, "10FD"), (0x0020, "10HD"), (0x0200, "100baseT4"),
                   (0x0400, "pause"), (0x0800, "asym-pause")]
-MODE_ORDER = ["1000FD", "1000HD", "100FD", "100HD", "10FD", "10HD", "pause", "asym-pause", "100baseT4"]
+MODE_ORDER = ["1000FD", "1000HD", "100FD", "100HD", "10FD", "10HD", "2500FD", "5000FD", "10000FD", "pause",
+              "asym-pause", "100baseT4"]
 PAUSE = ("pause", "asym-pause")
 
 
@@ -967,17 +1110,17 @@ def check_phy(where, args, result, before, after, check_mode):
 
 def check_reg(where, args, result, before, after, check_mode):
     register, mask = number(args["register"]), number(args.get("mask"), 0xFFFF)
-    value = number(args["value"]) & mask
+    value, page = number(args["value"]) & mask, number(args.get("page"))
     written = []
     for entry, address in zip(result["ports"], addresses(args, before, result["ports"])):
-        read = before.at(address, register)
+        read = before.at(address, register, page)
         expected = {"port": entry["port"], "phy_address": address, "before": read, "changed": read & mask != value,
-                    "after": (read & ~mask) | value if check_mode else after.at(address, register)}
+                    "after": (read & ~mask) | value if check_mode else after.at(address, register, page)}
         if not check_mode and result.get("failed"):
             # After a failure, a port is changed where the device changed;
             # a write that went through may be unknown, where its read-back
             # and the read after it failed.
-            expected["changed"] = read != after.at(address, register)
+            expected["changed"] = read != after.at(address, register, page)
             if entry["changed"] and entry["after"] is None:
                 expected["after"] = None
         check(entry == expected, f"{where}: {entry}, and the device holds {expected}")
@@ -986,7 +1129,8 @@ def check_reg(where, args, result, before, after, check_mode):
     check(result["changed"] == any(e["changed"] for e in result["ports"]), f"{where}: changed is {result['changed']}")
     unkept = [w for w in result.get("warnings", []) if "reads back" in w]
     check(len(unkept) == len(written), f"{where}: warnings {result.get('warnings')} for the PHYs {written}")
-    rows = [(f"{target_name(args, e)} register {register}", e["after"]) for e in result["ports"]]
+    under = "" if page is None else f", page {page}"
+    rows = [(f"{target_name(args, e)} register {register}{under}", e["after"]) for e in result["ports"]]
     check(result["diff"]["after"] == diff_lines((name, None if v is None else f"0x{v:04x}") for name, v in rows),
           f"{where}: the diff {result['diff']} and the result {result['ports']}")
 
@@ -1033,7 +1177,10 @@ def check_against_devices(lab, results, check_mode=False):
         if r["action"] in CHECKS:
             # Callbacks get the result without its "failed", which the status tells.
             result = dict(r["result"], failed=r["status"] == "failed")
-            CHECKS[r["action"]](f"{r['host']}, {r['task']}", r["args"], result, before, Held(scenario, r["state"]),
+            # The record holds the options as the play spells them; a
+            # case's are the case's.
+            args = dict(CASES[r["host"]], interface="eth0") if r["host"] in CASES else r["args"]
+            CHECKS[r["action"]](f"{r['host']}, {r['task']}", args, result, before, Held(scenario, r["state"]),
                                 check_mode)
 
 
@@ -1043,18 +1190,29 @@ def in_host_order(rows):
     return sorted(rows, key=lambda row: row[0])
 
 
+def check_told(r):
+    """A task's warnings: what zorvex told and went on from, on the hosts
+    whose case has it, and nothing elsewhere."""
+    told = ADVERTISING[r["host"]][4] if r["host"] in ADVERTISING else []
+    check(r["result"].get("warnings", []) == told, f"{r['host']}, {r['task']}: warnings {r['result'].get('warnings')}")
+
+
 def check_plays(lab):
     playbooks = [os.path.join(HERE, "converge.yml"), readme_play(lab.tmp), collection_readme_play(lab),
                  os.path.join(HERE, "unkept.yml")]
 
-    # Check mode: what would change, and no write at all.
+    # Check mode: what would change, and no write at all but the page
+    # register's under a page, put back as it was.
     code, results, output = lab.play(playbooks, "--check", "--diff")
     check(code == 0, f"check mode failed:\n{output}")
     check(in_host_order(statuses(results)) == in_host_order(CHECK_RUN), f"check mode: {statuses(results)}\n{output}")
     check_against_devices(lab, results, check_mode=True)
+    for r in results:
+        check_told(r)
     logs = lab.logs(PLAY_DEVICES)
-    check(not any(line.startswith(WRITES) or line.startswith("sleep") for lines in logs.values() for line in lines),
-          "check mode wrote")
+    writes = {name: [line for line in lines if line.startswith(WRITES)] for name, lines in logs.items()}
+    check(writes == CHECK_WRITES and not any(line.startswith("sleep") for lines in logs.values() for line in lines),
+          f"check mode wrote {writes}")
     by_task = {(r["host"], r["task"]): r["result"] for r in results}
     diff = by_task[("switch", "Ports 1 and 3 at 10 Mbit/s half duplex")]["diff"]
     check(diff == {"before": "port 1: auto\nport 3: auto\n", "after": "port 1: 10HD\nport 3: 10HD\n"},
@@ -1062,6 +1220,9 @@ def check_plays(lab):
     diff = by_task[("switch", "Two bits of a vendor register on port 2")]["diff"]
     check(diff == {"before": "port 2 register 16: 0x0000\n", "after": "port 2 register 16: 0x0040\n"},
           f"reg's diff: {diff}")
+    diff = by_task[("marvell", PAGED_TASK)]["diff"]
+    check(diff == {"before": "port 2 register 16, page 3: 0x1e42\n", "after": "port 2 register 16, page 3: 0x1e17\n"},
+          f"a paged reg's diff: {diff}")
     diff = by_task[("switch", "The VLAN port mapping on")]["diff"]
     check(diff == {"before": "mapping: off\n", "after": "mapping: on\n"}, f"vport's diff: {diff}")
     check("-port 1: auto" in output and "+port 1: 10HD" in output, f"no diff shown:\n{output}")
@@ -1093,6 +1254,8 @@ def check_plays(lab):
                 check(ran(r) == COMMANDS[where][number - 1], f"{where} ran {ran(r)} on run {number}")
             if r["task"] in unkept:
                 check(len(r["result"].get("warnings", [])) == 1, f"{where}: warnings {r['result'].get('warnings')}")
+            else:
+                check_told(r)
 
 
 def check_plain_failure(where, r):

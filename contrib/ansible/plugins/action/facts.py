@@ -10,7 +10,7 @@ import copy
 
 from ansible.plugins.action import ActionBase
 from ansible_collections.zorvex.mii.plugins.plugin_utils.zorvex import (
-    ALL_PORTS, TARGET_OPTIONS, Device, TaskFailed, fail, target_of, targets, validated)
+    ALL_PORTS, TARGET_OPTIONS, Device, TaskFailed, fail, target_of, targets, validated, with_warnings)
 
 # The keys every document has; the rest of a media-type report is the link.
 COMMON_KEYS = ('interface', 'command', 'port', 'phy_address', 'errors', 'option')
@@ -44,7 +44,7 @@ class ActionModule(ActionBase):
         except TaskFailed as failure:
             result.update(failure.result)
         result['commands'] = device.runs if device else []
-        return result
+        return with_warnings(result, device)
 
     @staticmethod
     def gathered(device, args, task_vars):

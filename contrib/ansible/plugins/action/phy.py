@@ -9,7 +9,7 @@ __metaclass__ = type
 from ansible.plugins.action import ActionBase
 from ansible_collections.zorvex.mii.plugins.plugin_utils.zorvex import (
     ALL_PORTS, MEDIA, NOT_WRITTEN, TARGET_OPTIONS, UNKNOWN, Device, TaskFailed, diff_text, label, run_failure,
-    request_failed, targets, validated)
+    request_failed, targets, validated, with_warnings)
 
 # advertise's mode words, in the order zorvex's help gives them, and info's
 # name for each. A list is reported in this order whatever order it was
@@ -45,15 +45,32 @@ def ordered(modes):
     return known + sorted(set(modes) - set(MODE_ORDER))
 
 
+def views(report):
+    """The views of the PHY in info's report: clause 22's where a
+    transceiver answered there, and the clause-45 one where info read the
+    PHY by clause 45 too."""
+    found = [report] if report.get('transceiver') else []
+    if isinstance(report.get('clause45'), dict):
+        found.append(report['clause45'])
+    return found
+
+
 def advertised(report):
-    """The modes of info's `advertised`, in advertise's words; None when the
-    report stopped before it told. A PHY that info also read by clause 45
-    advertises as that view tells, whose list holds every mode that
-    advertise writes there (7.16, 7.32 and register 9)."""
-    view = report.get('clause45', report) if 'clause45' in report else report
-    if 'advertised' not in view:
+    """The modes that info's views advertise, in advertise's words; None
+    when the report stopped before it told. On a PHY of both clauses, the
+    two views together: the clause-45 one has 7.16, 7.32 and register 9's
+    1000BASE-T full duplex, and only the clause-22 one register 9's half
+    duplex, which advertise writes there all the same."""
+    found = views(report)
+    if not found or any('advertised' not in view for view in found):
         return None
-    return ordered([MODE_OF.get(name, name) for name in view['advertised']])
+    return ordered(set(MODE_OF.get(name, name) for view in found for name in view['advertised']))
+
+
+def abilities(report):
+    """What the PHY can do by either view (registers 1 and 15; 1.4, 1.11
+    and 1.21), as info names the modes."""
+    return set(name for view in views(report) for name in view.get('abilities', []))
 
 
 def speed_modes(modes):
@@ -191,7 +208,7 @@ class ActionModule(ActionBase):
         result['commands'] = device.runs if device else []
         result['diff'] = {'before': diff_text((label(t, device.interface), shown(e, 'before')) for t, e in read),
                           'after': diff_text((label(t, device.interface), shown(e, 'after')) for t, e in read)}
-        return result
+        return with_warnings(result, device)
 
     @staticmethod
     def port_entry(target, report, media, modes, device):
@@ -206,7 +223,7 @@ class ActionModule(ActionBase):
         differs = before != media
         if modes is not None:
             for mode in speed_modes(modes):
-                if NAME_OF[mode] not in report.get('abilities', []):
+                if NAME_OF[mode] not in abilities(report):
                     raise TaskFailed('%s: advertise: %s: the PHY at address %s cannot do it'
                                      % (where, mode, report.get('phy_address')))
             current = advertised(report)

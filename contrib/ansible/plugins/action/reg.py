@@ -8,7 +8,7 @@ __metaclass__ = type
 from ansible.plugins.action import ActionBase
 from ansible_collections.zorvex.mii.plugins.plugin_utils.zorvex import (
     ALL_PORTS, NOT_WRITTEN, TARGET_OPTIONS, UNKNOWN, Device, TaskFailed, diff_text, label, request_failed,
-    run_failure, targets, validated, whole_number)
+    run_failure, targets, validated, whole_number, with_warnings)
 
 OPTIONS = dict(TARGET_OPTIONS, register={'type': 'raw', 'required': True}, value={'type': 'raw', 'required': True},
                mask={'type': 'raw', 'default': 0xFFFF}, page={'type': 'raw'}, page_register={'type': 'raw'})
@@ -141,4 +141,4 @@ class ActionModule(ActionBase):
         rows = [(label(target, device.interface) + where, entry) for target, entry in read]
         result['diff'] = {'before': diff_text((name, hexadecimal(entry['before'])) for name, entry in rows),
                           'after': diff_text((name, hexadecimal(entry['after'])) for name, entry in rows)}
-        return result
+        return with_warnings(result, device)

@@ -6,7 +6,8 @@ from __future__ import absolute_import, division, print_function
 __metaclass__ = type
 
 from ansible.plugins.action import ActionBase
-from ansible_collections.zorvex.mii.plugins.plugin_utils.zorvex import Device, TaskFailed, fail, request_failed, validated
+from ansible_collections.zorvex.mii.plugins.plugin_utils.zorvex import (
+    Device, TaskFailed, fail, request_failed, validated, with_warnings)
 
 OPTIONS = {'enabled': {'type': 'bool', 'required': True}}
 
@@ -60,4 +61,4 @@ class ActionModule(ActionBase):
         except TaskFailed as failure:
             result.update(failure.result)
         result['commands'] = device.runs if device else []
-        return result
+        return with_warnings(result, device)

@@ -42,9 +42,11 @@ options:
         left out are cleared (100BASE-T4 among them). A mode the PHY cannot do (registers 1 and 15) fails
         the task before any port is written.
       - C(2500FD), C(5000FD) and C(10000FD) are the multi-gigabit modes of a PHY that zorvex reaches by
-        clause 45 (7.32); on such a PHY the list is compared with the advertisement of its clause-45 view
-        (7.16, 7.32 and register 9), and a mode that its abilities (1.4, 1.11, 1.21) do not list fails the
-        task before any port is written.
+        clause 45 (7.32). On a PHY of both clauses the list is compared with what info's two views
+        advertise together (7.16, 7.32 and register 9's 1000BASE-T full duplex by clause 45, register 9's
+        half duplex by clause 22 alone), and a mode that neither view's abilities list (registers 1 and 15;
+        1.4, 1.11 and 1.21) fails the task before any port is written. A PHY of clause 45 alone has no
+        transceiver by clause 22, where media-type reads, and fails the task.
       - C(pause) and C(asym-pause) are the flow-control bits. When the list names one of them, both are set
         as named; when it names neither, they are kept as they stand and not compared, since flow control is
         the MAC driver's to offer. To clear both, use M(zorvex.mii.reg) on register 4 with mask C(0x0c00).

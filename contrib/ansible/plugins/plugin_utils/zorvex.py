@@ -73,7 +73,14 @@ class Run:
         return [error for document in self.documents() for error in document.get('errors', [])]
 
     def failed(self):
-        return self.rc != 0 or self.document is None or bool(self.errors())
+        """Whether the run failed. A report with errors from a run that
+        exited 0 is zorvex's telling of a request refused that it could do
+        without (a register 15 that the driver refuses, where register 9
+        answers), not a failure: see told()."""
+        return self.rc != 0 or self.document is None
+
+    def told(self):
+        return not self.failed() and bool(self.errors())
 
     def refused(self):
         """zorvex refused the command line before any request failed, so
@@ -105,10 +112,13 @@ class Run:
         """zorvex's own message, and the errno name of each failed request
         (or the driver's own result, where it gave one instead)."""
         parts = self.messages()
-        # Under `port all`, each failure under its port.
+        # Under `port all`, each failure under its port. A failure that no
+        # errno tells is the driver's own result (vport), or zorvex's
+        # finding (a write the PHY did not take, a page it cannot select).
         every_port = isinstance(self.document, list)
         names = ['%s%s: %s' % ('port %s ' % document.get('port') if every_port else '', error.get('request'),
-                               error.get('errno') or 'result %s' % document.get('result'))
+                               error.get('errno') or ('result %s' % document['result'] if 'result' in document
+                                                      else error.get('message')))
                  for document in self.documents() for error in document.get('errors', [])]
         if self.cut:
             parts.append("zorvex's report came back cut short")
@@ -173,6 +183,8 @@ class Device:
         self.executable = (args.get('executable') or task_vars.get('zorvex_executable')
                            or DEFAULT_EXECUTABLE)
         self.runs = []
+        # What runs that did not fail told of the requests refused.
+        self.warnings = []
         # The words that name the interface's one PHY, once a driver without
         # switch support has made them ('phy', N) (see one_phy()).
         self.own_phy = ()
@@ -191,8 +203,12 @@ class Device:
         result = self.action._low_level_execute_command(script, sudoable=sudoable, executable=False)
         runs = split_reports(result.get('stdout', ''), result.get('stderr', ''), len(lines),
                              result.get('rc', 0))
-        for line, run in zip(lines, runs):
+        for words, line, run in zip(commands, lines, runs):
             run.line = line
+            if run.told():
+                warning = run_failure(run, words).result['msg']
+                if warning not in self.warnings:
+                    self.warnings.append(warning)
         self.runs.extend(lines)
         return runs
 
@@ -337,6 +353,14 @@ def run_failure(run, words):
 
 def fail(run, words):
     raise run_failure(run, words)
+
+
+def with_warnings(result, device):
+    """The task's result with what zorvex told and went on from, as
+    warnings after the task's own."""
+    if device is not None and device.warnings:
+        result['warnings'] = result.get('warnings', []) + device.warnings
+    return result
 
 
 def request_failed(document, request):
