@@ -92,6 +92,47 @@ bool read_clause45(int sock, ifreq* block, int phy, clause45_view* view)
     return view->read;
 }
 
+namespace {
+
+// The view's header, its identifier and model, and what the kernel holds.
+void write_identity(const clause45_view* view, int address, const kernel_phy* kernel, bool json)
+{
+    const phy_model* model = view->model_known ? &view->model : nullptr;
+    if (json) {
+        json_key("clause45");
+        json_open('{');
+        json_field_number("identifier", view->probe.identifier);
+        json_model_fields(model);
+        if (kernel != nullptr)
+            json_kernel_fields(kernel);
+        return;
+    }
+    const phy_identifier identifier = decode_identifier(static_cast<unsigned short>(view->probe.identifier >> 16),
+                                                        static_cast<unsigned short>(view->probe.identifier));
+    tell("clause 45:\nidentifier: 0x%08x at address %d; model %u, revision %u\n", view->probe.identifier, address,
+         identifier.model, identifier.revision);
+    print_phy_model("PHY: ", model);
+    if (kernel != nullptr)
+        print_kernel_phy("\nkernel: ", kernel, model);
+}
+
+// The media in use, or why there is none.
+void write_media(const clause45_registers* regs, const clause45_values* values, bool acknowledged, bool json)
+{
+    int media = clause45_media(regs, values);
+    const char* name = media >= 0 ? clause45_modes[media].name : nullptr;
+    if (json)
+        json_field_string("media", name);
+    else if (name != nullptr)
+        tell("\nmedia: %s, negotiated", name);
+    else
+        tell_text((regs->an_control & MDIO_AN_CTRL1_ENABLE) == 0 ? "\nmedia: none negotiated, auto-negotiation off"
+                  : acknowledged                                 ? "\nmedia: none in common"
+                                                                 : "\nmedia: none, the partner has not acknowledged");
+}
+
+} // namespace
+
 void write_clause45(const clause45_view* view, int address, unsigned short control1000,
                     unsigned short status1000, const kernel_phy* kernel, bool json)
 {
@@ -99,22 +140,7 @@ void write_clause45(const clause45_view* view, int address, unsigned short contr
     if (!view->read)
         return;
     const clause45_registers* regs = &view->regs;
-    const phy_identifier identifier = decode_identifier(static_cast<unsigned short>(view->probe.identifier >> 16),
-                                                        static_cast<unsigned short>(view->probe.identifier));
-    if (json) {
-        json_key("clause45");
-        json_open('{');
-        json_field_number("identifier", view->probe.identifier);
-        json_model_fields(view->model_known ? &view->model : nullptr);
-        if (kernel != nullptr)
-            json_kernel_fields(kernel);
-    } else {
-        tell("clause 45:\nidentifier: 0x%08x at address %d; model %u, revision %u\n",
-                view->probe.identifier, address, identifier.model, identifier.revision);
-        print_phy_model("PHY: ", view->model_known ? &view->model : nullptr);
-        if (kernel != nullptr)
-            print_kernel_phy("\nkernel: ", kernel, view->model_known ? &view->model : nullptr);
-    }
+    write_identity(view, address, kernel, json);
     write_devices(view->probe.devices, json);
     for (const view_flag& flag : link_flags)
         write_flag(regs, &flag, json);
@@ -123,17 +149,7 @@ void write_clause45(const clause45_view* view, int address, unsigned short contr
     write_modes("advertised", clause45_modes_held(&values, 1), json);
     write_modes("partner", clause45_modes_held(&values, 2), json);
     bool acknowledged = write_flag(regs, &acknowledged_flag, json);
-    int media = clause45_media(regs, &values);
-    const char* name = media >= 0 ? clause45_modes[media].name : nullptr;
-    if (json) {
-        json_field_string("media", name);
-    } else if (name != nullptr) {
-        tell("\nmedia: %s, negotiated", name);
-    } else {
-        tell_text((regs->an_control & MDIO_AN_CTRL1_ENABLE) == 0 ? "\nmedia: none negotiated, auto-negotiation off"
-              : acknowledged                                 ? "\nmedia: none in common"
-                                                             : "\nmedia: none, the partner has not acknowledged");
-    }
+    write_media(regs, &values, acknowledged, json);
     // Energy-Efficient Ethernet: what the PHY can do, what it advertises,
     // what its partner advertises.
     if (!json)
