@@ -50,6 +50,10 @@ LINES = {
 # request of mmd-c22's four steps on a port and of a range would cost half a
 # minute more on two cores, on paths that those lines take too.
 NOT_MEMCHECKED = {"eth0 mmd-c22 7 60 0x0002/0x0002 port 2", "eth0 mmd 7 60-61 port 1"}
+# The sweeps of zorvex's own commands run outside valgrind: under it they
+# would double the stage's time, and the failure paths that they take are
+# memchecked in each command's own suite.
+MEMCHECKED_KINDS = {"plain", "switch", "clause 45"}
 ERRORS = {name: error_text(name) for name in ("EIO", "EOPNOTSUPP", "EPERM")}
 SWEEP_ERROR = "EIO"
 
@@ -188,7 +192,7 @@ def cases(probe):
                 made.append(Case(line, scenario=scenario + f"fail-at {k} {SWEEP_ERROR}\n",
                                  name=f"{line} [{kind}]: request {k} ({failed}) fails",
                                  verify=verifier(failed, k, ERRORS[SWEEP_ERROR], request, own, status),
-                                 memcheck=line not in NOT_MEMCHECKED))
+                                 memcheck=kind in MEMCHECKED_KINDS and line not in NOT_MEMCHECKED))
             # The socket itself.
             made.append(Case(line, scenario=scenario + "fail socket EMFILE\n", name=f"{line} [{kind}]: no socket",
                              stderr="socket open error\n", status=255, requests=[SOCKET]))
