@@ -170,10 +170,6 @@ void write_info(const info_view* state)
                        state->kernel_known && !state->transceiver ? &state->kernel : nullptr, json);
 }
 
-} // namespace
-
-namespace {
-
 // Registers 15, 9 and 10, where register 1 tells extended status. A refused
 // register 15 is told, and the view goes on: register 9 then tells whether
 // the PHY has 1000BASE-T, and its own 1000BASE-T abilities are unknown.
@@ -190,17 +186,11 @@ bool read_gigabit(int sock, ifreq* block, int phy, info_view* state)
         mii_request_failed(block, &probe.refusal);
         state->gigabit_abilities_unknown = true;
     }
-    if (probe.sign == gigabit_sign::none)
-        return true;
-    int control = probe.control >= 0 ? probe.control : mii_read_register(sock, block, phy, MII_CTRL1000);
-    int partner = control >= 0 ? mii_read_register(sock, block, phy, MII_STAT1000) : -1;
-    if (partner < 0) {
+    if (!read_gigabit_pair(sock, block, phy, &probe, &state->phy)) {
         regs[MII_ESTATUS] = 0;
         return false;
     }
-    regs[MII_CTRL1000] = static_cast<unsigned short>(control);
-    regs[MII_STAT1000] = static_cast<unsigned short>(partner);
-    state->gigabit = true;
+    state->gigabit = probe.sign != gigabit_sign::none;
     return true;
 }
 

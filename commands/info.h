@@ -25,13 +25,13 @@ struct info_view {
     clause45_view clause45; // where clause 22 shows no PHY, or 1000BASE-T
 };
 
-// Reads the PHY at `phy` into `view` and, in text, writes the view; false
+// Reads the PHY at `phy` into `state` and, in text, writes the view; false
 // after a failed read's message. The view of a PHY with 1000BASE-T tells
 // its gigabit media too. Where clause 22 shows no PHY, or one with
 // 1000BASE-T, as every multi-gigabit PHY has, clause 45 is asked too (its
-// two views then each say where they were read). `on_bus`: the PHY is one of the interface's own
-// bus (not a port of a switch behind it), whose PHYs the kernel may hold
-// too.
+// two views then each say where they were read). `on_bus`: the PHY is one
+// of the interface's own bus (not a port of a switch behind it), whose PHYs
+// the kernel may hold too.
 bool read_info(int sock, ifreq* block, int phy, bool on_bus, info_view* state);
 
 // The JSON members of the view.

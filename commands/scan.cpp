@@ -187,7 +187,7 @@ void json_phy(const ifreq* block, const char* command, int address, const addres
 // scan takes no words: a port or an address would say less than it does.
 bool read_scan_words(const command_entry* entry, char** args)
 {
-    if (args[0] != nullptr && (is_port_keyword(args[0]) || strcmp(args[0], "phy") == 0))
+    if (args[0] != nullptr && (is_port_keyword(args[0]) || is_word(args[0], "phy")))
         return refuse_words(entry, args[0], args[1], "scan reads every address, 0 to 31");
     constexpr word_rules rules = {0, 0, false, false, nullptr};
     command_words words;

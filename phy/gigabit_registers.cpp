@@ -24,3 +24,16 @@ gigabit_probe probe_gigabit(int sock, ifreq* block, int phy, int status)
         probe.sign = gigabit_sign::control;
     return probe;
 }
+
+bool read_gigabit_pair(int sock, ifreq* block, int phy, const gigabit_probe* probe, phy_registers* regs)
+{
+    if (probe->sign == gigabit_sign::none)
+        return true;
+    int control = probe->control >= 0 ? probe->control : mii_read_register(sock, block, phy, MII_CTRL1000);
+    int partner = control >= 0 ? mii_read_register(sock, block, phy, MII_STAT1000) : -1;
+    if (partner < 0)
+        return false;
+    regs->regs[MII_CTRL1000] = static_cast<unsigned short>(control);
+    regs->regs[MII_STAT1000] = static_cast<unsigned short>(partner);
+    return true;
+}

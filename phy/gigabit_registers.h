@@ -29,3 +29,10 @@ struct gigabit_probe {
 // register 9 where 15 is refused. Neither refusal is recorded or told: the
 // caller says what the one of register 15 means to it.
 gigabit_probe probe_gigabit(int sock, ifreq* block, int phy, int status);
+
+struct phy_registers;
+
+// Registers 9 and 10 into `regs`, where `probe` found 1000BASE-T (register
+// 9 is read once: as the sign, or now); left as they are where it did not.
+// false after a failed read's message.
+bool read_gigabit_pair(int sock, ifreq* block, int phy, const gigabit_probe* probe, phy_registers* regs);

@@ -3,6 +3,7 @@
 
 #include "phy/gigabit_registers.h"
 #include "phy/mii_access.h"
+#include "phy/register_decode.h"
 #include "phy/tell.h"
 
 #include <stdio.h>
@@ -10,55 +11,9 @@
 
 namespace {
 
-// Names of the ability bits of the advertisement and link partner registers,
-// indexed by bit number.
-constexpr const char* media_type_names[] = {
-    nullptr, nullptr, nullptr, nullptr, nullptr, "10baseT", "10baseT-FD", "100baseTx", "100baseTx-FD", "100baseT4",
-};
-
-// Best first: 100baseTx-FD, 100baseT4, 100baseTx, then the 10 Mbit/s modes.
-constexpr int media_preference_order[] = {8, 9, 7, 6, 5};
-
-constexpr int ability_bits = ADVERTISE_10HALF | ADVERTISE_10FULL | ADVERTISE_100HALF | ADVERTISE_100FULL |
-                             ADVERTISE_100BASE4;
-static_assert(ability_bits == 0x03E0);
-
 bool any_set(int value, int bits)
 {
     return (value & bits) != 0;
-}
-
-// 1000BASE-T in common, where the PHY has its registers: what register 9
-// advertises and the partner offers in register 10, whose bits stand two
-// places higher. false after a failed read's message.
-static_assert(LPA_1000FULL >> 2 == ADVERTISE_1000FULL && LPA_1000HALF >> 2 == ADVERTISE_1000HALF);
-
-bool negotiated_gigabit(int sock, ifreq* block, int phy, int status, const char** media)
-{
-    const gigabit_probe probe = probe_gigabit(sock, block, phy, status);
-    if (probe.sign == gigabit_sign::none)
-        return true;
-    int control = probe.control >= 0 ? probe.control : mii_read_register(sock, block, phy, MII_CTRL1000);
-    if (control < 0)
-        return false;
-    int partner = mii_read_register(sock, block, phy, MII_STAT1000);
-    if (partner < 0)
-        return false;
-    int common = control & partner >> 2;
-    if (any_set(common, ADVERTISE_1000FULL))
-        *media = "1000baseT-FD";
-    else if (any_set(common, ADVERTISE_1000HALF))
-        *media = "1000baseT";
-    return true;
-}
-
-const char* negotiated_media(int common)
-{
-    for (int bit : media_preference_order) {
-        if (any_set(common, 1 << bit))
-            return media_type_names[bit];
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -81,25 +36,29 @@ bool read_link_mode(int sock, ifreq* block, int phy, link_state* state)
         state->transceiver = false;
         return true;
     }
-    int advertised = mii_read_register(sock, block, phy, MII_ADVERTISE);
-    if (advertised < 0)
-        return false;
-    int partner = mii_read_register(sock, block, phy, MII_LPA);
-    if (partner < 0)
-        return false;
+    // The media by the registers that info decodes, and as it names them.
+    phy_registers regs{};
+    constexpr int negotiation_registers[] = {MII_ADVERTISE, MII_LPA};
+    for (int reg : negotiation_registers) {
+        int value = mii_read_register(sock, block, phy, reg);
+        if (value < 0)
+            return false;
+        regs.regs[reg] = static_cast<unsigned short>(value);
+    }
 
     state->transceiver = true;
     state->auto_negotiation = any_set(control, BMCR_ANENABLE);
-    state->partner_acknowledged = any_set(partner, LPA_LPACK);
-    state->media = nullptr;
+    state->partner_acknowledged = any_set(regs.regs[MII_LPA], LPA_LPACK);
     // 1000BASE-T, the best of the media, has registers of its own: read
     // only where they decide the media, and only where register 1 says that
     // register 15 is there, so that a 10/100 PHY is read as it always was.
-    if (state->auto_negotiation && state->partner_acknowledged &&
-        !negotiated_gigabit(sock, block, phy, status, &state->media))
-        return false;
-    if (state->media == nullptr)
-        state->media = negotiated_media(advertised & partner & ability_bits);
+    if (state->auto_negotiation && state->partner_acknowledged) {
+        const gigabit_probe probe = probe_gigabit(sock, block, phy, status);
+        if (!read_gigabit_pair(sock, block, phy, &probe, &regs))
+            return false;
+    }
+    const int media = common_ability(&regs);
+    state->media = media >= 0 ? abilities[media].name : nullptr;
     // Forced 1000 Mbit/s is bit 6 (of the two speed bits, the reserved pair
     // reads as the more significant one).
     state->speed = any_set(control, BMCR_SPEED1000) ? 1000 : any_set(control, BMCR_SPEED100) ? 100 : 10;

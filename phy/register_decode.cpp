@@ -85,6 +85,14 @@ unsigned abilities_held(const phy_registers* phy, ability_column column)
     return held;
 }
 
+int common_ability(const phy_registers* phy)
+{
+    // The rows go best first.
+    unsigned common =
+        abilities_held(phy, advertised_column) & abilities_held(phy, partner_column) & media_abilities;
+    return common != 0 ? __builtin_ctz(common) : -1;
+}
+
 media_in_use decode_media(const phy_registers* phy)
 {
     media_in_use media{};
@@ -95,14 +103,10 @@ media_in_use decode_media(const phy_registers* phy)
     int speed = is_set(phy, MII_BMCR, BMCR_SPEED1000) ? 2 : is_set(phy, MII_BMCR, BMCR_SPEED100) ? 1 : 0;
     media.speed = speeds[speed];
     media.full_duplex = is_set(phy, MII_BMCR, BMCR_FULLDPLX);
-    unsigned common =
-        abilities_held(phy, advertised_column) & abilities_held(phy, partner_column) & media_abilities;
     if (!media.negotiating)
         media.ability = forced_abilities[media.full_duplex][speed];
-    else if (media.acknowledged && common != 0)
-        media.ability = __builtin_ctz(common);
     else
-        media.ability = -1;
+        media.ability = media.acknowledged ? common_ability(phy) : -1;
     return media;
 }
 

@@ -62,6 +62,10 @@ inline constexpr unsigned gigabit_status_bits = ESTATUS_1000_TFULL | ESTATUS_100
 // The abilities of a column, a bit for each row of `abilities`.
 unsigned abilities_held(const phy_registers* phy, ability_column column);
 
+// The best of the media that both sides advertise (registers 4 and 5, and 9
+// and 10 where they were read), as a row of `abilities`; -1 for none.
+int common_ability(const phy_registers* phy);
+
 // The media in use: forced by the control register, or the best that both
 // sides advertise once the partner has acknowledged.
 struct media_in_use {

@@ -6,15 +6,8 @@
 #include "words/numbers.h"
 #include "words/port_place.h"
 
-#include <stdio.h>
-#include <string.h>
 
 namespace {
-
-bool is_word(const char* arg, const char* word)
-{
-    return arg != nullptr && strcmp(arg, word) == 0;
-}
 
 // The word after a port keyword: a number, checked against the switch's
 // count later, or "all".

@@ -5,17 +5,6 @@
 #include "words/numbers.h"
 #include "words/port_place.h"
 
-#include <string.h>
-
-namespace {
-
-bool is_word(const char* arg, const char* word)
-{
-    return arg != nullptr && strcmp(arg, word) == 0;
-}
-
-} // namespace
-
 bool is_own_line(const command_entry* entry, char* const* args)
 {
     const line_rule& rule = entry->lines;

@@ -9,6 +9,9 @@
 // compared.
 bool is_port_keyword(const char* arg);
 
+// Whether `arg`, a word of the line or null past its end, is `word`, whole.
+bool is_word(const char* arg, const char* word);
+
 // `args`, the null-terminated rest of a command line from the place: nothing,
 // a port keyword and the port number or "all" after it, "phy" and an
 // address, or another word. A port number is read as a signed decimal
