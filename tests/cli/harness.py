@@ -154,6 +154,12 @@ def no_clause45(phy=1):
     return [c45_read(phy, 1, 5), c45_read(phy, 1, 6), c45_read(phy, 7, 5), c45_read(phy, 7, 6)]
 
 
+def doc(command, port=None, phy=1, errors=(), **fields):
+    """A JSON report of eth0's: its header, with `errors`, then `fields`."""
+    return {"interface": "eth0", "command": command, "port": port, "phy_address": phy, "errors": list(errors),
+            **fields}
+
+
 def opened(*requests, name="eth0"):
     """The requests of a run that got past the interface check, around the
     handler's own."""

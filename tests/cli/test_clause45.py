@@ -5,7 +5,7 @@ on the simulated multigig PHY (clause 22 and 45) and multigig-c45 (clause
 45 alone); and the rule that takes a PHY for a clause-45 one, which no
 clause-22 register read back under another name passes."""
 
-from harness import (COUNT, PHY, SLEEP, Case, c45_read, no_clause45, opened, read, refusal, refused_entry, run,
+from harness import (doc, COUNT, PHY, SLEEP, Case, c45_read, no_clause45, opened, read, refusal, refused_entry, run,
                      sysfs_tree, write)
 
 PLAIN = "interface eth0\nports 1\nphy 1\n"
@@ -65,11 +65,6 @@ def c45_json(identifier=0x001CC840, vendor="Realtek", name="RTL8226B/8221B", cla
             "auto_negotiation_complete": True, "abilities": EVERY, "advertised": list(advertised),
             "partner": list(partner), "partner_acknowledged": True, "media": media, "eee_abilities": EEE,
             "eee_advertised": EEE, "eee_partner": EEE, **fields}
-
-
-def doc(command, errors=(), **fields):
-    return {"interface": "eth0", "command": command, "port": None, "phy_address": 1, "errors": list(errors),
-            **fields}
 
 
 ONLY_TEXT = c45_text("0x002b09a0", "model 26, revision 0", "Marvell 88X3310/88X3340", "1 3 7",

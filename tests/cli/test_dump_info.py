@@ -5,7 +5,7 @@ media-type except that a driver without switch support has one PHY."""
 
 import shlex
 
-from harness import (COUNT, COUNT_REFUSED, HELP, NOT_SWITCH, ON_SWITCH, PHY, PLAIN, SWITCH, Case, opened, read,
+from harness import (doc, COUNT, COUNT_REFUSED, HELP, NOT_SWITCH, ON_SWITCH, PHY, PLAIN, SWITCH, Case, opened, read,
                      no_clause45, refusal, refused_entry, run, sysfs_tree, word_refused)
 
 NO_SWITCH_SUPPORT = "fail SIOCGQUERYNUMPORTS EOPNOTSUPP\n"
@@ -21,11 +21,6 @@ def registers(values, phy=1):
     """Scenario lines for {register: value or (values read in turn)}."""
     return "".join(f"reg {phy} {reg} {' '.join(hex(v) for v in (value if isinstance(value, tuple) else (value,)))}\n"
                    for reg, value in values.items())
-
-
-def doc(command, port=None, phy=1, errors=(), **fields):
-    return {"interface": "eth0", "command": command, "port": port, "phy_address": phy, "errors": list(errors),
-            **fields}
 
 
 # The two identifiers whose OUI tells the bit order apart: Micrel's, which is

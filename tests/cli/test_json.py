@@ -10,7 +10,7 @@ diagnostics once its report lines are taken out."""
 
 import re
 
-from harness import (refused_entry, BAD_PORT, CLAUSE22, COUNT, COUNT_REFUSED, HELP, NOT_SWITCH, ON_SWITCH, OWN_COMMANDS, PHY, PLAIN,
+from harness import (doc, refused_entry, BAD_PORT, CLAUSE22, COUNT, COUNT_REFUSED, HELP, NOT_SWITCH, ON_SWITCH, OWN_COMMANDS, PHY, PLAIN,
                      SLEEP, SOCKET, SWITCH, USAGE, VERSION, Case, error_text, opened, read, refused_interface,
                      report_reads, run, write)
 
@@ -20,11 +20,6 @@ ENABLE = "SIOCSVPORTENABLE eth0"
 DISABLE = "SIOCSVPORTDISABLE eth0"
 QUERY = "SIOCGVPORTQUERY eth0 data=0"
 VPORT_ERROR = "command return error!\n"
-
-
-def doc(command, port=None, phy=1, errors=(), **fields):
-    return {"interface": "eth0", "command": command, "port": port, "phy_address": phy, "errors": list(errors),
-            **fields}
 
 
 def failure(request, name, known=True, reg=None):

@@ -9,7 +9,7 @@ JSON member left out when the read that fills it fails."""
 import os
 import re
 
-from harness import (no_clause45, refusal, refused_entry, COUNT, ERROR_NUMBERS, HELP, PHY, PLAIN, SLEEP, Case, error_number, error_text, opened, read,
+from harness import (doc, no_clause45, refusal, refused_entry, COUNT, ERROR_NUMBERS, HELP, PHY, PLAIN, SLEEP, Case, error_number, error_text, opened, read,
                      report_reads, run, word_refused, write)
 
 EIO = error_text("EIO")
@@ -25,11 +25,6 @@ SECOND = "pause 1000 ms"
 AT = "2026-12-18T10:00:00Z"
 NO_TRANSCEIVER = "  No MII transceiver present!.\n"
 MOST_PORTS = 32
-
-
-def doc(command, port=None, phy=1, errors=(), **fields):
-    return {"interface": "eth0", "command": command, "port": port, "phy_address": phy, "errors": list(errors),
-            **fields}
 
 
 def switch(ports, lines=""):

@@ -9,7 +9,7 @@ in turn checks both on every line."""
 
 import re
 
-from harness import (COUNT, PHY, SWITCH, Case, not_taken_entry, opened, read, refusal, refused_entry, run,
+from harness import (doc, COUNT, PHY, SWITCH, Case, not_taken_entry, opened, read, refusal, refused_entry, run,
                      word_refused, write)
 
 PLAIN = "interface eth0\nports 1\nphy 1\n"
@@ -17,11 +17,6 @@ MARVELL = PLAIN + "model marvell\n"
 REALTEK = PLAIN + "model realtek\n"
 GIGABIT = PLAIN + "model gigabit\n"
 IDENTIFY = [read(1, 2), read(1, 3)]
-
-
-def doc(command, port=None, phy=1, errors=(), **fields):
-    return {"interface": "eth0", "command": command, "port": port, "phy_address": phy, "errors": list(errors),
-            **fields}
 
 
 def paged(page_register, page, *access, phy=1, in_use=0, identify=True, moved=None):
